@@ -1,0 +1,32 @@
+// Compressor: the Optimize pipeline driver. Keeps each strategy's rewrite only
+// when it is strictly shorter, and undoes the recorded rewrites in reverse.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "bytes.hpp"
+#include "compressors/optimize/container.hpp"
+#include "compressors/optimize/error.hpp"
+#include "compressors/optimize/shared/strategy.hpp"
+
+namespace tovak::optimize {
+
+class Compressor {
+public:
+    // The default pipeline: every strategy built so far, in pipeline order.
+    Compressor();
+    explicit Compressor(std::vector<std::unique_ptr<SegmentStrategy>> strategies);
+
+    // Never fails: a declining, failing or not-shorter strategy is passed over.
+    CompressedOutput compress(BytesView json) const;
+    [[nodiscard]] Result<Bytes> decompress(const CompressedOutput& output) const;
+
+    [[nodiscard]] Result<Bytes> compress_to_bytes(BytesView json) const;
+    [[nodiscard]] Result<Bytes> decompress_from_bytes(BytesView data) const;
+
+private:
+    std::vector<std::unique_ptr<SegmentStrategy>> strategies_;
+};
+
+}  // namespace tovak::optimize

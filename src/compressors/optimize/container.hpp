@@ -1,0 +1,37 @@
+// Optimized container: "XKQB", version byte 3, big-endian header length, JSON header, zstd payload.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bytes.hpp"
+#include "compressors/optimize/error.hpp"
+
+namespace tovak::optimize {
+
+inline constexpr std::uint8_t kContainerVersion = 3;
+
+struct CompressMeta {
+    std::vector<std::string> strategies;  // header names, in application order
+    std::uint8_t version = kContainerVersion;
+
+    friend bool operator==(const CompressMeta&, const CompressMeta&) = default;
+};
+
+struct CompressedOutput {
+    CompressMeta meta;
+    Bytes data;  // the pipeline text before payload compression
+
+    // Writes the container in one allocation; fails only if zstd does.
+    [[nodiscard]] static Result<Bytes> serialize(const CompressedOutput& output);
+    // Reads and checks a container; sizes from the input are never trusted for allocation.
+    [[nodiscard]] static Result<CompressedOutput> deserialize(BytesView bytes);
+
+    friend bool operator==(const CompressedOutput&, const CompressedOutput&) = default;
+};
+
+// Decompresses a non-empty payload of one or more concatenated zstd frames.
+[[nodiscard]] Result<Bytes> zstd_decompress(BytesView payload);
+
+}  // namespace tovak::optimize

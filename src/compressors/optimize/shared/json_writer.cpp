@@ -1,0 +1,63 @@
+// JsonWriter escaping and integers.
+#include "compressors/optimize/shared/json_writer.hpp"
+
+#include <array>
+
+namespace tovak::optimize {
+
+namespace {
+
+// 0: copy; otherwise the short escape letter, or 'u' for \u00XX.
+constexpr std::array<char, 256> kEscape = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = 'u';
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['\b'] = 'b';
+    t['\t'] = 't';
+    t['\n'] = 'n';
+    t['\f'] = 'f';
+    t['\r'] = 'r';
+    return t;
+}();
+
+}  // namespace
+
+void JsonWriter::write_escaped_str(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    const char* run = p;
+    for (; p != end; ++p) {
+        const char e = kEscape[static_cast<unsigned char>(*p)];
+        if (e == 0) continue;
+        buf_.append(run, p);
+        if (e == 'u') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto c = static_cast<unsigned char>(*p);
+            const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            buf_.append(esc, 6);
+        } else {
+            const char esc[2] = {'\\', e};
+            buf_.append(esc, 2);
+        }
+        run = p + 1;
+    }
+    buf_.append(run, end);
+}
+
+void JsonWriter::i64(std::int64_t value) {
+    comma_if_needed();
+    char digits[20];
+    char* p = digits + sizeof digits;
+    // Work on the unsigned magnitude so that INT64_MIN is exact.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) buf_.push_back('-');
+    buf_.append(p, digits + sizeof digits);
+    set_flag(true);
+}
+
+}  // namespace tovak::optimize

@@ -1,0 +1,197 @@
+// Tokenizer: grammar faults with their exact texts and indices, nesting limit,
+// string decoding and the wrong-type messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compressors/optimize/shared/tokenizer.hpp"
+#include "exact_buffer.hpp"
+
+using tovak::optimize::Tokenizer;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;  // error message, or "ok@N" for success ending at index N
+};
+
+std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+std::string nested(int levels, std::string_view inner) {
+    return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
+}
+
+std::string skip_outcome(std::string_view text) {
+    Tokenizer tok(text);
+    auto r = tok.next_skip();
+    return r ? "ok@" + std::to_string(tok.position()) : r.error().message();
+}
+
+}  // namespace
+
+class TokenizerSkipTest : public testing::TestWithParam<Case> {};
+
+TEST_P(TokenizerSkipTest, Outcome) {
+    const ExactBuffer input(GetParam().input);
+    EXPECT_EQ(skip_outcome(input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, TokenizerSkipTest,
+    testing::Values(
+        Case{"empty", "", "EOF while parsing a value at index 0"},
+        Case{"whitespace_only", " \t\r\n", "EOF while parsing a value at index 4"},
+        Case{"open_array", "[", "EOF while parsing a list at index 1"},
+        Case{"array_after_element", "[1", "EOF while parsing a list at index 2"},
+        Case{"array_after_comma", "[1,", "EOF while parsing a value at index 3"},
+        Case{"array_trailing_comma", "[1, ]", "trailing comma at index 4"},
+        Case{"array_missing_comma", "[1 2]", "expected `,` or `]` at index 3"},
+        Case{"array_leading_comma", "[,1]", "expected value at index 1"},
+        Case{"open_object", "{", "EOF while parsing an object at index 1"},
+        Case{"object_after_name", "{\"a\"", "EOF while parsing an object at index 4"},
+        Case{"object_missing_colon", "{\"a\" 1}", "expected `:` at index 5"},
+        Case{"object_after_colon", "{\"a\":", "EOF while parsing a value at index 5"},
+        Case{"object_after_value", "{\"a\":1", "EOF while parsing an object at index 6"},
+        Case{"object_after_comma", "{\"a\":1,", "EOF while parsing an object at index 7"},
+        Case{"object_trailing_comma", "{\"a\":1,}", "trailing comma at index 7"},
+        Case{"object_missing_comma", "{\"a\":1 \"b\":2}", "expected `,` or `}` at index 7"},
+        Case{"object_number_key", "{1:2}", "key must be a string at index 1"},
+        Case{"object_second_key_not_string", "{\"a\":1,2:3}", "key must be a string at index 7"},
+        Case{"string_unterminated", "\"abc", "EOF while parsing a string at index 4"},
+        Case{"string_ends_in_escape", "\"a\\", "EOF while parsing a string at index 3"},
+        Case{"string_bad_escape", "\"a\\x\"", "invalid escape at index 3"},
+        Case{"string_bad_hex", "\"\\u12G4\"", "invalid escape at index 5"},
+        Case{"string_short_hex", "\"\\u12", "EOF while parsing a string at index 5"},
+        Case{"string_control_byte", "\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at index 2"},
+        Case{"string_raw_newline", "[\"a\nb\"]", "control character (\\u0000-\\u001F) found while parsing a string at index 3"},
+        Case{"literal_cut", "tru", "EOF while parsing a value at index 3"},
+        Case{"literal_wrong", "trUe", "expected ident at index 2"},
+        Case{"null_cut", "[nul", "EOF while parsing a value at index 4"},
+        Case{"nan", "NaN", "expected value at index 0"},
+        Case{"infinity", "[Infinity]", "expected value at index 1"},
+        Case{"plus_sign", "+1", "expected value at index 0"},
+        Case{"closing_bracket", "]", "expected value at index 0"},
+        Case{"minus_alone", "-", "EOF while parsing a value at index 1"},
+        Case{"minus_letter", "-a", "invalid number at index 1"},
+        Case{"leading_zero", "01", "invalid number at index 1"},
+        Case{"negative_leading_zero", "[-01]", "invalid number at index 3"},
+        Case{"point_at_end", "1.", "EOF while parsing a value at index 2"},
+        Case{"point_without_digits", "1.e3", "invalid number at index 2"},
+        Case{"exponent_at_end", "1e", "EOF while parsing a value at index 2"},
+        Case{"exponent_sign_at_end", "1e-", "EOF while parsing a value at index 3"},
+        Case{"exponent_without_digits", "1e+x", "invalid number at index 3"},
+        Case{"depth_201", nested(201, "1"), "recursion limit exceeded at index 201"},
+        Case{"depth_201_objects", std::string(200, '[') + "{\"a\":1}" + std::string(200, ']'),
+             "recursion limit exceeded at index 201"},
+        Case{"integer_4301_digits", "[" + std::string(4301, '7') + "]", "number out of range at index 4301"},
+        Case{"depth_200", nested(200, "1"), "ok@401"},
+        Case{"empty_containers_do_not_count", nested(201, ""), "ok@402"},
+        Case{"integer_4300_digits", std::string(4300, '9') + ".5e999", "ok@4306"},
+        Case{"numbers", "[0,-0,12.5e+3,-1E-2,0.0]", "ok@24"},
+        Case{"escapes_and_lone_surrogate", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\uD800\\udc00x\"", "ok@31"},
+        Case{"invalid_utf8_is_not_checked_when_skipping", "\"\xFF\xC0\"", "ok@4"},
+        Case{"stops_after_value", " [ ] tail", "ok@4"},
+        Case{"literal_followed_by_letters", "truex", "ok@4"},
+        Case{"spaced_object", "{ \"a\" : [ 1 , { } ] , \"b\" : null }", "ok@34"}),
+    case_name);
+
+class TokenizerStringTest : public testing::TestWithParam<Case> {};
+
+TEST_P(TokenizerStringTest, Decodes) {
+    const ExactBuffer input(GetParam().input);
+    Tokenizer tok(input);
+    auto r = tok.next_str();
+    EXPECT_EQ(r ? "=" + std::string(*r) : r.error().message(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoding, TokenizerStringTest,
+    testing::Values(
+        Case{"plain", " \"abc\"", "=abc"},
+        Case{"simple_escapes", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "=\"\\/\b\f\n\r\t"},
+        Case{"two_byte", "\"a\\u00e9\"", "=a\xC3\xA9"},
+        Case{"upper_hex", "\"\\u00E9\"", "=\xC3\xA9"},
+        Case{"nul_escape", "\"\\u0000\"", std::string("=\0", 2)},
+        Case{"surrogate_pair", "\"\\ud83d\\ude00\"", "=\xF0\x9F\x98\x80"},
+        Case{"raw_utf8_kept", "\"\xE2\x82\xAC\"", "=\xE2\x82\xAC"},
+        Case{"high_then_quote", "\"\\ud800\"", "unexpected end of hex escape at index 7"},
+        Case{"high_then_char", "\"\\ud800x\"", "unexpected end of hex escape at index 7"},
+        Case{"high_then_other_escape", "\"\\ud800\\n\"", "unexpected end of hex escape at index 8"},
+        Case{"high_then_non_low", "\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at index 7"},
+        Case{"low_alone", "\"x\\udc00\"", "lone leading surrogate in hex escape at index 2"},
+        Case{"high_at_eof", "\"\\ud800", "EOF while parsing a string at index 7"},
+        Case{"invalid_byte", "\"a\xFF\"", "invalid unicode code point at index 2"},
+        Case{"truncated_sequence", "\"\xC3\"", "invalid unicode code point at index 1"},
+        Case{"overlong", "\"\xC0\x80\"", "invalid unicode code point at index 1"},
+        Case{"encoded_surrogate", "\"\xED\xA0\x80\"", "invalid unicode code point at index 1"},
+        Case{"above_max", "\"\xF4\x90\x80\x80\"", "invalid unicode code point at index 1"},
+        Case{"invalid_after_escape", "\"\\n\xFF\"", "invalid unicode code point at index 3"},
+        Case{"long_clean_run", "\"" + std::string(100, 'x') + "\"", "=" + std::string(100, 'x')},
+        Case{"wrong_type_int", "12", "expected string but found int at index 0"},
+        Case{"wrong_type_float", " 1.5", "expected string but found float at index 1"},
+        Case{"wrong_type_array", "[1]", "expected string but found array at index 0"},
+        Case{"wrong_type_bad_number", "01", "invalid number at index 1"},
+        Case{"wrong_type_no_value", "x", "expected value at index 0"}),
+    case_name);
+
+TEST(TokenizerTest, WrongTypeMessagesNameWantedAndFound) {
+    auto message = [](auto&& op, std::string_view text) {
+        Tokenizer tok(text);
+        auto r = op(tok);
+        return r ? std::string("ok") : r.error().message();
+    };
+    EXPECT_EQ(message([](Tokenizer& t) { return t.next_object(); }, "null"), "expected object but found null at index 0");
+    EXPECT_EQ(message([](Tokenizer& t) { return t.next_array(); }, " true"), "expected array but found bool at index 1");
+    EXPECT_EQ(message([](Tokenizer& t) { return t.next_null(); }, "\"x\""), "expected null but found string at index 0");
+    EXPECT_EQ(message([](Tokenizer& t) { return t.next_number_bytes(); }, "{}"), "expected float but found object at index 0");
+    EXPECT_EQ(message([](Tokenizer& t) { return t.next_null(); }, "nulL"), "expected ident at index 3");
+}
+
+TEST(TokenizerTest, SteppingThroughObjectsAndArrays) {
+    const ExactBuffer text(R"( { "a" : [ 1 , "x" ] , "b\u0021" : -2.5e3 , "c" : null } )");
+    Tokenizer tok(text);
+    auto name = tok.next_object();
+    ASSERT_TRUE(name && *name);
+    EXPECT_EQ(**name, "a");
+    auto first = tok.next_array();
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ(**first, '1');
+    const std::size_t start = tok.position();
+    ASSERT_TRUE(tok.known_skip());
+    EXPECT_EQ(tok.slice_to_current(start), "1");
+    auto second = tok.array_step();
+    ASSERT_TRUE(second && *second);
+    EXPECT_EQ(**second, '"');
+    EXPECT_EQ(*tok.next_str(), "x");
+    EXPECT_EQ(*tok.array_step(), std::nullopt);
+    name = tok.next_key();
+    EXPECT_EQ(**name, "b!");
+    EXPECT_EQ(*tok.next_number_bytes(), "-2.5e3");
+    name = tok.next_key();
+    EXPECT_EQ(**name, "c");
+    EXPECT_TRUE(tok.next_null());
+    EXPECT_EQ(*tok.next_key(), std::nullopt);
+    EXPECT_EQ(tok.position(), text.view().size() - 1);
+}
+
+TEST(TokenizerTest, EmptyContainersAndRawNames) {
+    Tokenizer empty_object("{ }");
+    EXPECT_EQ(*empty_object.known_object(), std::nullopt);
+    Tokenizer empty_array("[ ]");
+    EXPECT_EQ(*empty_array.known_array(), std::nullopt);
+    EXPECT_EQ(empty_array.position(), 3u);
+
+    // Raw stepping checks names but does not decode them: invalid UTF-8 passes.
+    const ExactBuffer text("{\"\xFF\" : 1 , \"b\":2}");
+    Tokenizer tok(text);
+    EXPECT_EQ(*tok.known_object_raw(), true);
+    EXPECT_EQ(tok.position(), 6u);
+    ASSERT_TRUE(tok.next_skip());
+    EXPECT_EQ(*tok.next_key_raw(), true);
+    ASSERT_TRUE(tok.next_skip());
+    EXPECT_EQ(*tok.next_key_raw(), false);
+    Tokenizer decoding(text);
+    EXPECT_EQ(decoding.known_object().error().message(), "invalid unicode code point at index 2");
+}
