@@ -52,14 +52,15 @@ Result<CompressedOutput> CompressedOutput::deserialize(BytesView bytes) {
     const std::uint32_t h = byte(5) << 24 | byte(6) << 16 | byte(7) << 8 | byte(8);
     if (bytes.size() - kPrefixSize < h) return std::unexpected(OptimizeError::invalid_format("Data too short for meta"));
 
-    TOVAK_TRY_ASSIGN(HeaderDocument doc, parse_header(bytes.substr(kPrefixSize, h)));
-    if (!doc.is_object) return std::unexpected(OptimizeError::deserialization_failed("Expected object"));
-    if (!doc.version) return std::unexpected(OptimizeError::deserialization_failed("Missing version"));
-    if (!doc.strategies) return std::unexpected(OptimizeError::deserialization_failed("Missing strategies"));
+    auto doc = parse_header(bytes.substr(kPrefixSize, h));
+    if (!doc) return std::unexpected(std::move(doc).error());
+    if (!doc->is_object) return std::unexpected(OptimizeError::deserialization_failed("Expected object"));
+    if (!doc->version) return std::unexpected(OptimizeError::deserialization_failed("Missing version"));
+    if (!doc->strategies) return std::unexpected(OptimizeError::deserialization_failed("Missing strategies"));
 
     CompressedOutput output;
-    output.meta.version = static_cast<std::uint8_t>(*doc.version);  // modulo 256
-    output.meta.strategies = std::move(*doc.strategies);
+    output.meta.version = static_cast<std::uint8_t>(*doc->version);  // modulo 256
+    output.meta.strategies = std::move(*doc->strategies);
     const BytesView payload = bytes.substr(kPrefixSize + h);
     if (!payload.empty()) {
         TOVAK_TRY_ASSIGN(output.data, zstd_decompress(payload));
