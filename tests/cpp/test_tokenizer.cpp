@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "exact_buffer.hpp"
 
@@ -194,4 +195,44 @@ TEST(TokenizerTest, EmptyContainersAndRawNames) {
     EXPECT_EQ(*tok.next_key_raw(), false);
     Tokenizer decoding(text);
     EXPECT_EQ(decoding.known_object().error().message(), "invalid unicode code point at index 2");
+}
+
+// The fast skip must accept exactly what the exact skip accepts, ending at the
+// same byte: compare them on mutations of valid documents.
+TEST(TokenizerTest, FastSkipAgreesWithExactSkip) {
+    const std::string seeds[] = {
+        R"({"a": [1, -2.5e+3, true, false, null, "x\"\u00e9\\"], "b": {"c": {}}, "d": []})",
+        "[\n    {\"k\": 0.0, \"v\": \"\\ud800\"},\n    [[[]]], 12345678901234567890, -0, 1E5\n]",
+        R"("just a string with \/ \b \f \n \r \t")",
+        std::string(60, '[') + "1" + std::string(60, ']'),
+    };
+    const std::string alphabet = "{}[],:\"\\ \n0123456789-+.eEtrufalsnx\x01\xC3";
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&](std::uint64_t bound) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state % bound;
+    };
+    int accepted = 0;
+    for (int round = 0; round < 40000; ++round) {
+        std::string text = seeds[next(std::size(seeds))];
+        for (int edits = static_cast<int>(next(3)); edits >= 0; --edits) {
+            const std::size_t at = next(text.size() + 1);
+            switch (next(3)) {
+            case 0: text.insert(at, 1, alphabet[next(alphabet.size())]); break;
+            case 1: if (at < text.size()) text.erase(at, 1); break;
+            default: text = text.substr(0, at);
+            }
+        }
+        const ExactBuffer buffer(text);
+        const std::string_view view = buffer.view();
+        const char* fast_end = tovak::optimize::fast::skip_value(view.data(), view.data() + view.size());
+        Tokenizer exact(view);
+        const bool exact_ok = exact.known_skip_exact().has_value();
+        ASSERT_EQ(fast_end != nullptr, exact_ok) << text;
+        if (exact_ok) {
+            ++accepted;
+            ASSERT_EQ(static_cast<std::size_t>(fast_end - view.data()), exact.position()) << text;
+        }
+    }
+    EXPECT_GT(accepted, 1000);  // the mutations keep enough documents valid to compare ends
 }

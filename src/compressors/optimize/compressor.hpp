@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bytes.hpp"
@@ -26,6 +27,13 @@ public:
     [[nodiscard]] Result<Bytes> decompress_from_bytes(BytesView data) const;
 
 private:
+    struct Rewrite {
+        CompressMeta meta;
+        std::optional<Bytes> kept;  // the last kept rewrite; none means the input stands
+    };
+    Rewrite run_strategies(BytesView json) const;
+    [[nodiscard]] Result<Bytes> undo(const CompressMeta& meta, Bytes data) const;
+
     std::vector<std::unique_ptr<SegmentStrategy>> strategies_;
 };
 

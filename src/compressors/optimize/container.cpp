@@ -29,9 +29,13 @@ Bytes write_header(const CompressMeta& meta) {
 }  // namespace
 
 Result<Bytes> CompressedOutput::serialize(const CompressedOutput& output) {
-    const Bytes header = write_header(output.meta);
+    return serialize_parts(output.meta, output.data);
+}
+
+Result<Bytes> CompressedOutput::serialize_parts(const CompressMeta& meta, BytesView data) {
+    const Bytes header = write_header(meta);
     Bytes out;
-    out.reserve(kPrefixSize + header.size() + zstd_compress_bound(output.data.size()));
+    out.reserve(kPrefixSize + header.size() + zstd_compress_bound(data.size()));
     out.append(kMagic);
     out.push_back(static_cast<char>(kContainerVersion));
     const auto h = static_cast<std::uint32_t>(header.size());
@@ -39,7 +43,7 @@ Result<Bytes> CompressedOutput::serialize(const CompressedOutput& output) {
                             static_cast<char>(h)};
     out.append(length, 4);
     out.append(header);
-    TOVAK_TRY(zstd_compress_into(output.data, out));
+    TOVAK_TRY(zstd_compress_into(data, out));
     return out;
 }
 

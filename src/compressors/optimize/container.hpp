@@ -25,6 +25,8 @@ struct CompressedOutput {
 
     // Writes the container in one allocation; fails only if zstd does.
     [[nodiscard]] static Result<Bytes> serialize(const CompressedOutput& output);
+    // The same from borrowed parts, so that a caller holding `data` as a view need not copy it.
+    [[nodiscard]] static Result<Bytes> serialize_parts(const CompressMeta& meta, BytesView data);
     // Reads and checks a container; sizes from the input are never trusted for allocation.
     [[nodiscard]] static Result<CompressedOutput> deserialize(BytesView bytes);
 

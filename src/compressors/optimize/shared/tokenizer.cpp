@@ -1,6 +1,7 @@
 // JSON pull tokenizer: grammar checks, iterative skipping, string decoding.
 #include "compressors/optimize/shared/tokenizer.hpp"
 
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 
 namespace tovak::optimize {
@@ -431,9 +432,18 @@ TokResult<void> Tokenizer::next_skip() {
     return known_skip();
 }
 
+TokResult<void> Tokenizer::known_skip() {
+    const char* const data = text_.data();
+    if (const char* end = fast::skip_value(data + pos_, data + text_.size())) {
+        pos_ = static_cast<std::size_t>(end - data);
+        return {};
+    }
+    return known_skip_exact();
+}
+
 // Iterative: an explicit stack of container kinds, so no input can exhaust
 // the call stack. Only non-empty containers count towards the depth limit.
-TokResult<void> Tokenizer::known_skip() {
+TokResult<void> Tokenizer::known_skip_exact() {
     const std::size_t n = text_.size();
     bool in_object[kMaxDepth];
     int depth = 0;

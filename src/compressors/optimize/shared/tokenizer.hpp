@@ -103,6 +103,9 @@ public:
     TokResult<void> next_skip();
     // Skips one whole value whose first byte is at the index (already peeked).
     TokResult<void> known_skip();
+    // The same, byte by byte: known_skip runs a fast scan first and falls back
+    // on this to name the fault of a value the scan rejects.
+    TokResult<void> known_skip_exact();
 
     // peek, then read and decode a string.
     TokResult<std::string_view> next_str();

@@ -1,0 +1,174 @@
+// Fast validating skip of one JSON value: the same grammar and nesting limit as
+// the tokenizer's exact skip, but it only answers "where does the value end"
+// (nullptr on any fault); the tokenizer then re-reads a faulty value exactly to
+// name the fault. Keeps its position in a local pointer and inlines every step.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "compressors/optimize/shared/scan.hpp"
+
+namespace tovak::optimize::fast {
+
+inline constexpr int kMaxDepth = 200;
+inline constexpr std::size_t kMaxIntegerDigits = 4300;
+
+inline bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Runs of spaces (indentation) 16 at a time.
+inline const char* skip_spaces(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), space));
+        if (mask != 0xFFFF) return p + std::countr_one(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p != end && *p == ' ') ++p;
+    return p;
+}
+
+inline const char* skip_space(const char* p, const char* end) {
+    while (p != end && is_space(*p)) {
+        if (*p++ == '\n') p = skip_spaces(p, end);
+    }
+    return p;
+}
+
+inline const char* skip_digits(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p, 8);
+            // Non-zero in each byte that is not an ASCII digit.
+            const std::uint64_t not_digit = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                                            (((x & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
+            if (not_digit != 0) return p + (std::countr_zero(not_digit) >> 3);
+            p += 8;
+        }
+    }
+    while (p != end && is_digit(*p)) ++p;
+    return p;
+}
+
+inline bool is_hex(char c) {
+    return is_digit(c) || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
+}
+
+// At the opening quote; past the closing quote, or nullptr.
+inline const char* skip_string(const char* p, const char* end) {
+    ++p;
+    for (;;) {
+        p = scan::find_string_special(p, end);
+        if (p == end) return nullptr;
+        const char c = *p;
+        if (c == '"') return p + 1;
+        if (c != '\\' || ++p == end) return nullptr;
+        switch (*p) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            ++p;
+            break;
+        case 'u':
+            if (end - p < 5 || !is_hex(p[1]) || !is_hex(p[2]) || !is_hex(p[3]) || !is_hex(p[4])) return nullptr;
+            p += 5;
+            break;
+        default:
+            return nullptr;
+        }
+    }
+}
+
+// At '-' or a digit; past the number, or nullptr.
+inline const char* skip_number(const char* p, const char* end) {
+    if (*p == '-' && ++p == end) return nullptr;
+    if (*p == '0') {
+        ++p;
+        if (p != end && is_digit(*p)) return nullptr;
+    } else {
+        const char* first = p;
+        p = skip_digits(p, end);
+        if (p == first || static_cast<std::size_t>(p - first) > kMaxIntegerDigits) return nullptr;
+    }
+    if (p != end && *p == '.') {
+        const char* first = ++p;
+        p = skip_digits(p, end);
+        if (p == first) return nullptr;
+    }
+    if (p != end && (*p | 0x20) == 'e') {
+        if (++p != end && (*p == '+' || *p == '-')) ++p;
+        const char* first = p;
+        p = skip_digits(p, end);
+        if (p == first) return nullptr;
+    }
+    return p;
+}
+
+inline const char* skip_literal(const char* p, const char* end, const char* word, std::size_t len) {
+    if (static_cast<std::size_t>(end - p) < len || std::memcmp(p, word, len) != 0) return nullptr;
+    return p + len;
+}
+
+// At a member name's opening quote; past the colon and the whitespace after it.
+inline const char* skip_member_name(const char* p, const char* end) {
+    if (*p != '"' || !(p = skip_string(p, end))) return nullptr;
+    p = skip_space(p, end);
+    if (p == end || *p != ':') return nullptr;
+    return skip_space(p + 1, end);
+}
+
+// At the first byte of a value; past its end, or nullptr on any fault.
+inline const char* skip_value(const char* p, const char* end) {
+    bool in_object[kMaxDepth];
+    int depth = 0;
+    for (;;) {
+        if (p == end) return nullptr;
+        switch (*p) {
+        case '{':
+        case '[': {
+            const bool object = *p == '{';
+            p = skip_space(p + 1, end);
+            if (p == end) return nullptr;
+            if (*p == (object ? '}' : ']')) {
+                ++p;
+                break;
+            }
+            if (depth == kMaxDepth) return nullptr;
+            in_object[depth++] = object;
+            if (object && !(p = skip_member_name(p, end))) return nullptr;
+            continue;
+        }
+        case '"': p = skip_string(p, end); break;
+        case 't': p = skip_literal(p, end, "true", 4); break;
+        case 'f': p = skip_literal(p, end, "false", 5); break;
+        case 'n': p = skip_literal(p, end, "null", 4); break;
+        default:
+            if (*p != '-' && !is_digit(*p)) return nullptr;
+            p = skip_number(p, end);
+        }
+        if (p == nullptr) return nullptr;
+
+        // After a complete value: close containers until the next value is due.
+        for (;;) {
+            if (depth == 0) return p;
+            p = skip_space(p, end);
+            if (p == end) return nullptr;
+            const bool object = in_object[depth - 1];
+            if (*p == (object ? '}' : ']')) {
+                ++p;
+                --depth;
+                continue;
+            }
+            if (*p != ',') return nullptr;
+            p = skip_space(p + 1, end);
+            if (p == end) return nullptr;
+            if (object && !(p = skip_member_name(p, end))) return nullptr;
+            break;
+        }
+    }
+}
+
+}  // namespace tovak::optimize::fast
