@@ -1,6 +1,7 @@
 // Pipeline driver: strictly-shorter rewrites in list order, undone in reverse.
 #include "compressors/optimize/compressor.hpp"
 
+#include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -9,6 +10,7 @@ namespace {
 
 std::vector<std::unique_ptr<SegmentStrategy>> default_strategies() {
     std::vector<std::unique_ptr<SegmentStrategy>> list;
+    list.push_back(std::make_unique<PathTreeStrategy>());
     return list;
 }
 
@@ -19,25 +21,29 @@ Compressor::Compressor() : strategies_(default_strategies()) {}
 Compressor::Compressor(std::vector<std::unique_ptr<SegmentStrategy>> strategies)
     : strategies_(std::move(strategies)) {}
 
-CompressedOutput Compressor::compress(BytesView json) const {
-    CompressedOutput output;
-    std::optional<Bytes> kept;  // the latest kept rewrite; the input until then
+Compressor::Rewrite Compressor::run_strategies(BytesView json) const {
+    Rewrite result;
     for (const auto& strategy : strategies_) {
         const std::string_view name = header_name(strategy->block_type());
-        const BytesView current = kept ? BytesView(*kept) : json;
+        const BytesView current = result.kept ? BytesView(*result.kept) : json;
         auto rewritten = strategy->try_compress(current);
         // Failing, declining and not-shorter rewrites are all passed over.
         if (!rewritten || !*rewritten || (*rewritten)->size() >= current.size()) continue;
-        kept = std::move(**rewritten);
-        output.meta.strategies.emplace_back(name);
+        result.kept = std::move(**rewritten);
+        result.meta.strategies.emplace_back(name);
     }
-    output.data = kept ? std::move(*kept) : Bytes(json);
-    return output;
+    return result;
 }
 
-Result<Bytes> Compressor::decompress(const CompressedOutput& output) const {
-    Bytes current = output.data;
-    const auto& names = output.meta.strategies;
+CompressedOutput Compressor::compress(BytesView json) const {
+    Rewrite rewrite = run_strategies(json);
+    return CompressedOutput{std::move(rewrite.meta), rewrite.kept ? std::move(*rewrite.kept) : Bytes(json)};
+}
+
+Result<Bytes> Compressor::decompress(const CompressedOutput& output) const { return undo(output.meta, output.data); }
+
+Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
+    const auto& names = meta.strategies;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         const std::optional<BlockType> type = block_type_from_header_name(*it);
         if (!type) return std::unexpected(OptimizeError::invalid_format("unknown strategy: " + *it));
@@ -56,12 +62,13 @@ Result<Bytes> Compressor::decompress(const CompressedOutput& output) const {
 }
 
 Result<Bytes> Compressor::compress_to_bytes(BytesView json) const {
-    return CompressedOutput::serialize(compress(json));
+    const Rewrite rewrite = run_strategies(json);
+    return CompressedOutput::serialize_parts(rewrite.meta, rewrite.kept ? BytesView(*rewrite.kept) : json);
 }
 
 Result<Bytes> Compressor::decompress_from_bytes(BytesView data) const {
-    TOVAK_TRY_ASSIGN(const CompressedOutput output, CompressedOutput::deserialize(data));
-    return decompress(output);
+    TOVAK_TRY_ASSIGN(CompressedOutput output, CompressedOutput::deserialize(data));
+    return undo(output.meta, std::move(output.data));
 }
 
 }  // namespace tovak::optimize

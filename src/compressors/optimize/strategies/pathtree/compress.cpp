@@ -1,0 +1,381 @@
+// Path-tree compressor: finds arrays of path-keyed records, turns each into a block and splices the kept blocks in.
+//
+// Besides the block format's own rules, an array is declined whenever its block
+// would not read back to the same records: a record without attributes, one whose
+// attributes all hold objects or whose first written attribute is "_e" (its node
+// would read as an inner node), a path with a segment "_e" or one that joining its
+// segments does not rebuild, repeated member names (reordering would change which
+// one a reader keeps), and trees too deep for the decoder's tokenizer. A text is
+// never rewritten when it already holds an object the decoder would take for a
+// block, nests deeper than the decoder can walk, or has more than whitespace
+// after its first value.
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "compressors/optimize/shared/json_writer.hpp"
+#include "compressors/optimize/shared/path_utils.hpp"
+#include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/tokenizer.hpp"
+#include "compressors/optimize/strategies/pathtree/depth.hpp"
+#include "compressors/optimize/strategies/pathtree/marker.hpp"
+#include "compressors/optimize/strategies/pathtree/mod.hpp"
+#include "compressors/optimize/strategies/pathtree/token_result.hpp"
+#include "compressors/optimize/strategies/pathtree/types.hpp"
+#include "try.hpp"
+
+namespace tovak::optimize {
+
+namespace pathtree {
+
+namespace {
+
+// The decoder's walk reads back a first value nesting at most this many levels
+// (the value itself being the first), so the rewritten text stays within it.
+constexpr std::size_t kMaxLevel = static_cast<std::size_t>(Tokenizer::kMaxDepth);
+// Levels a block puts above a record's values: the block, its root node and an
+// "_e" object (counted whether or not the record's node gets one).
+constexpr std::size_t kBlockOverhead = 3;
+// Records with at most this many attributes are checked for repeated names pairwise.
+constexpr std::size_t kPairwiseNameCheck = 16;
+
+struct PathMember {
+    std::string name;
+    char separator;
+};
+
+// On an element's "{": the first member whose value is a string that looks like
+// a path. The tokenizer stops just after that string, or after the object when
+// no member qualifies.
+TokResult<std::optional<PathMember>> find_path_member(Tokenizer& tok) {
+    auto name = tok.known_object();
+    std::string member;
+    while (true) {
+        if (!name) return std::unexpected(name.error());
+        if (!*name) return std::nullopt;
+        member.assign(**name);  // reading the value may reuse the name's buffer
+        auto first = tok.peek();
+        if (!first) return std::unexpected(first.error());
+        if (*first == '"') {
+            auto value = tok.next_str();
+            if (!value) return std::unexpected(value.error());
+            if (path_utils::is_path_value(*value))
+                return PathMember{std::move(member), path_utils::detect_separator(*value)};
+        } else if (auto skipped = tok.known_skip(); !skipped) {
+            return std::unexpected(skipped.error());
+        }
+        name = tok.next_key();
+    }
+}
+
+// The scan's test on the array opening at `open`: its first element is an object
+// with a path-like string member. Anything unreadable simply does not qualify.
+bool qualifies(BytesView text, std::size_t open) {
+    Tokenizer tok(text, open);
+    auto first = tok.known_array();
+    if (!first || !*first || **first != '{') return false;
+    auto member = find_path_member(tok);
+    return member && *member;
+}
+
+bool begins_container(BytesView value) { return value.front() == '{' || value.front() == '['; }
+
+bool has_repeated_name(std::span<const Attribute> record, std::vector<std::string_view>& scratch) {
+    if (record.size() <= kPairwiseNameCheck) {
+        for (std::size_t i = 0; i < record.size(); ++i)
+            for (std::size_t j = i + 1; j < record.size(); ++j)
+                if (record[i].name == record[j].name) return true;
+        return false;
+    }
+    scratch.clear();
+    for (const Attribute& a : record) scratch.push_back(a.name);
+    std::sort(scratch.begin(), scratch.end());
+    return std::adjacent_find(scratch.begin(), scratch.end()) != scratch.end();
+}
+
+// A leaf is told from an inner node by its first written member: that one must
+// neither hold an object nor be named "_e". Attributes that hold objects are
+// written last, so the first written is the first that does not.
+bool leaf_reads_back(std::span<const Attribute> record) {
+    const auto first_written =
+        std::find_if(record.begin(), record.end(), [](const Attribute& a) { return a.value.front() != '{'; });
+    return first_written != record.end() && first_written->name != kOwnRecord;
+}
+
+struct ArrayBlock {
+    Bytes bytes;
+    std::size_t end;  // just after the array's "]" in the analysed text
+};
+
+// compress_array: the analysis of one array into a tree and the block written from it.
+class ArrayCompressor {
+public:
+    // `depth_budget`: how many levels the block may nest, itself included.
+    ArrayCompressor(BytesView text, std::size_t depth_budget) : text_(text), depth_budget_(depth_budget) {}
+
+    Result<std::optional<ArrayBlock>> run() {
+        TOVAK_TRY_ASSIGN(const bool found, find_member());
+        if (!found) return std::nullopt;
+        TOVAK_TRY_ASSIGN(const std::optional<std::size_t> end, read_records());
+        if (!end) return std::nullopt;
+        const TreeBuilder& tree = analysis_.tree;
+        if (5 * tree.distinct_segments() + tree.distinct_segment_bytes() >= tree.total_path_bytes())
+            return std::nullopt;
+        return ArrayBlock{write_block(), *end};
+    }
+
+private:
+    // The path member and separator, from the first element.
+    Result<bool> find_member() {
+        Tokenizer tok(text_);
+        TOVAK_TRY_ASSIGN(const std::optional<char> first, from_token(tok.next_array()));
+        if (!first || *first != '{') return false;
+        TOVAK_TRY_ASSIGN(std::optional<PathMember> member, from_token(find_path_member(tok)));
+        if (!member) return false;
+        // The members after it are still read, for their grammar.
+        while (true) {
+            TOVAK_TRY_ASSIGN(const std::optional<std::string_view> name, from_token(tok.next_key()));
+            if (!name) break;
+            TOVAK_TRY(from_token(tok.next_skip()));
+        }
+        analysis_.path_member = std::move(member->name);
+        analysis_.separator = member->separator;
+        return true;
+    }
+
+    // Every element into the tree; the end of the array, or no value to decline.
+    Result<std::optional<std::size_t>> read_records() {
+        JsonReader reader(text_);
+        Tokenizer& tok = reader.tokenizer();
+        TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok.next_array()));
+        while (next) {
+            if (*next != '{') return std::nullopt;
+            has_path_ = false;
+            repeated_path_member_ = false;
+            const std::size_t first_attribute = analysis_.tree.attributes().size();
+            TOVAK_TRY(reader.for_each_field(
+                [this](std::string_view name, JsonReader& r) { return read_member(name, r.tokenizer()); }));
+            if (!accept_record(first_attribute)) return std::nullopt;
+            TOVAK_TRY_ASSIGN(next, from_token(tok.array_step()));
+        }
+        return tok.position();
+    }
+
+    Result<void> read_member(std::string_view name, Tokenizer& tok) {
+        TOVAK_TRY_ASSIGN(const char first, from_token(tok.peek()));
+        if (name == analysis_.path_member) {
+            // A second path member, or one that is no string, would come back
+            // next to the path and change what a reader takes for it.
+            repeated_path_member_ |= has_path_ || first != '"';
+            if (first != '"') return from_token(tok.known_skip());
+            TOVAK_TRY_ASSIGN(const std::string_view path, from_token(tok.next_str()));
+            path_.assign(path);
+            has_path_ = true;
+            return {};
+        }
+        const std::size_t start = tok.position();
+        TOVAK_TRY(from_token(tok.known_skip()));
+        analysis_.tree.attributes().push_back(Attribute{analysis_.tree.keep(name), tok.slice_to_current(start)});
+        return {};
+    }
+
+    bool accept_record(std::size_t first_attribute) {
+        if (!has_path_ || repeated_path_member_) return false;
+        const std::vector<Attribute>& all = analysis_.tree.attributes();
+        const std::span<const Attribute> record(all.data() + first_attribute, all.size() - first_attribute);
+        if (record.empty() || !leaf_reads_back(record) || has_repeated_name(record, names_)) return false;
+        if (!split_path()) return false;
+        const std::size_t value_budget = depth_budget_ - kBlockOverhead - segments_.size();
+        for (const Attribute& a : record)
+            if (begins_container(a.value) && nests_deeper_than(a.value, value_budget)) return false;
+        return analysis_.tree.add_record(segments_, path_.size(), first_attribute);
+    }
+
+    // Splits path_ into segments_ at the separator, empty pieces kept. False for
+    // a path the decoder would not rebuild: a segment "_e", a path of separators
+    // only (or empty), an empty segment between two non-empty ones, or more
+    // segments than the depth budget allows.
+    bool split_path() {
+        segments_.clear();
+        const std::size_t max_segments = depth_budget_ > kBlockOverhead ? depth_budget_ - kBlockOverhead : 0;
+        const char* const begin = path_.data();
+        const char* const end = begin + path_.size();
+        const char* p = begin;
+        bool seen_non_empty = false;
+        bool pending_empty = false;  // an empty segment after a non-empty one
+        while (true) {
+            const void* hit = std::memchr(p, analysis_.separator, static_cast<std::size_t>(end - p));
+            const char* const stop = hit ? static_cast<const char*>(hit) : end;
+            const std::string_view segment(p, static_cast<std::size_t>(stop - p));
+            if (segments_.size() == max_segments || segment == kOwnRecord) return false;
+            if (segment.empty()) {
+                pending_empty = seen_non_empty;
+            } else {
+                if (pending_empty) return false;
+                seen_non_empty = true;
+            }
+            segments_.push_back(segment);
+            if (stop == end) break;
+            p = stop + 1;
+        }
+        return seen_non_empty;
+    }
+
+    Bytes write_block() {
+        // Sized for the array: a block worth keeping is shorter, so one allocation.
+        JsonWriter writer = JsonWriter::with_capacity(text_.size());
+        writer.begin_object();
+        writer.key(kTypeMember);
+        writer.string(kBlockTag);
+        writer.key(kSeparatorMember);
+        writer.string(std::string_view(&analysis_.separator, 1));
+        writer.key(kPathMember);
+        writer.string(analysis_.path_member);
+        writer.key(kRootMember);
+        analysis_.tree.write_root(writer);
+        writer.end_object();
+        return std::move(writer).into_bytes();
+    }
+
+    BytesView text_;
+    std::size_t depth_budget_;
+    PathArrayAnalysis analysis_;
+    // Per record, reused.
+    std::string path_;
+    bool has_path_ = false;
+    bool repeated_path_member_ = false;
+    std::vector<BytesView> segments_;
+    std::vector<std::string_view> names_;
+};
+
+// The block for the array at the start of `text` (whitespace before it allowed),
+// the array standing `level` levels deep in the document; no value to decline.
+Result<std::optional<ArrayBlock>> compress_array(BytesView text, std::size_t level) {
+    return ArrayCompressor(text, kMaxLevel + 1 - level).run();
+}
+
+struct Range {
+    std::size_t start;  // at "["
+    std::size_t end;    // just after "]"
+    std::size_t level;  // the array's nesting level, the first value being 1
+};
+
+// scan_for_path_arrays: collects the ranges of qualifying arrays, descending
+// through everything else one level at a time.
+class Scanner {
+public:
+    Scanner(BytesView text, std::size_t first) : text_(text), tok_(text, first) {}
+
+    // The tokenizer is on `c`, the first byte of a value at `level`. False when
+    // the document nests deeper than a rewritten text could be read back.
+    Result<bool> scan(char c, std::size_t level) {
+        if (c != '[' && c != '{') {
+            TOVAK_TRY(from_token(tok_.known_skip()));
+            return true;
+        }
+        if (level > kMaxLevel) return false;
+        return c == '[' ? scan_array(level) : scan_object(level);
+    }
+
+    const std::vector<Range>& ranges() const { return ranges_; }
+    // Just after the value scanned last.
+    std::size_t end() const { return tok_.position(); }
+
+private:
+    Result<bool> scan_array(std::size_t level) {
+        const std::size_t start = tok_.position();
+        if (qualifies(text_, start)) {
+            TOVAK_TRY(from_token(tok_.known_skip()));
+            ranges_.push_back(Range{start, tok_.position(), level});
+            return true;
+        }
+        TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok_.known_array()));
+        while (next) {
+            TOVAK_TRY_ASSIGN(const bool readable, scan(*next, level + 1));
+            if (!readable) return false;
+            TOVAK_TRY_ASSIGN(next, from_token(tok_.array_step()));
+        }
+        return true;
+    }
+
+    Result<bool> scan_object(std::size_t level) {
+        TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.known_object()));
+        while (name) {
+            TOVAK_TRY_ASSIGN(const char first, from_token(tok_.peek()));
+            TOVAK_TRY_ASSIGN(const bool readable, scan(first, level + 1));
+            if (!readable) return false;
+            TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key()));
+        }
+        return true;
+    }
+
+    BytesView text_;
+    Tokenizer tok_;
+    std::vector<Range> ranges_;
+};
+
+struct KeptBlock {
+    Range range;
+    Bytes bytes;
+};
+
+// Every range analysed; the kept blocks spliced into one buffer of exact size.
+Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges) {
+    std::vector<KeptBlock> kept;
+    std::vector<Range> dropped;
+    for (const Range& range : ranges) {
+        const BytesView array = text.substr(range.start, range.end - range.start);
+        TOVAK_TRY_ASSIGN(std::optional<ArrayBlock> block, compress_array(array, range.level));
+        if (block && block->bytes.size() < array.size()) kept.push_back(KeptBlock{range, std::move(block->bytes)});
+        else dropped.push_back(range);
+    }
+    if (kept.empty()) return std::nullopt;
+    // Arrays left in place must stay readable at their depth too; the tokenizer's
+    // skip has already bounded the ones at the top.
+    for (const Range& range : dropped)
+        if (range.level > 1 &&
+            nests_deeper_than(text.substr(range.start, range.end - range.start), kMaxLevel + 1 - range.level))
+            return std::nullopt;
+    if (holds_block(text)) return std::nullopt;
+
+    std::size_t size = text.size();
+    for (const KeptBlock& k : kept) size = size - (k.range.end - k.range.start) + k.bytes.size();
+    Bytes out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const KeptBlock& k : kept) {
+        out.append(text.substr(copied, k.range.start - copied));
+        out.append(k.bytes);
+        copied = k.range.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+}  // namespace
+
+}  // namespace pathtree
+
+Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) const {
+    using namespace pathtree;
+    const std::size_t first = skip_json_space(text, 0);
+    if (first >= text.size())
+        return std::unexpected(reader::jerr(TokenError{TokenErrorKind::EofWhileParsingValue, text.size()}));
+    // The decoder's walk drops whatever follows a rebuilt first value, so a text
+    // with more than whitespace after it is left alone.
+    const auto only_space_after = [text](std::size_t end) { return skip_json_space(text, end) == text.size(); };
+    if (text[first] == '[') {
+        TOVAK_TRY_ASSIGN(std::optional<ArrayBlock> whole, compress_array(text, 1));
+        if (whole) {
+            if (!only_space_after(whole->end) || holds_block(text)) return std::nullopt;
+            return std::move(whole->bytes);
+        }
+    }
+    Scanner scanner(text, first);
+    TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
+    if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
+    return splice_blocks(text, scanner.ranges());
+}
+
+}  // namespace tovak::optimize

@@ -1,0 +1,121 @@
+// Path-tree data: the tree built from one array of records, and the members read from one block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bytes.hpp"
+#include "compressors/optimize/shared/json_writer.hpp"
+
+namespace tovak::optimize::pathtree {
+
+// The block's member names and marker, and the member that holds a node's own record.
+inline constexpr std::string_view kTypeMember = "_y";
+inline constexpr std::string_view kSeparatorMember = "_s";
+inline constexpr std::string_view kPathMember = "_p";
+inline constexpr std::string_view kRootMember = "_r";
+inline constexpr std::string_view kBlockTag = "path_tree";
+inline constexpr std::string_view kOwnRecord = "_e";
+
+// One member of a record other than its path: the decoded name (copied into the
+// builder) and the value's exact input bytes, borrowed from the text under compression.
+struct Attribute {
+    BytesView name;
+    BytesView value;
+};
+
+// One node of the tree: a path segment, at most one record and its children.
+// Nodes live in their TreeBuilder and name each other by index, so releasing a
+// tree never recurses however long its paths are.
+struct TreeNode {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    BytesView segment;  // owned by the builder
+    std::size_t parent = kNone;
+    std::size_t first_child = kNone;  // children in a list, sorted by segment bytes when written
+    std::size_t next_sibling = kNone;
+    bool has_record = false;
+    std::size_t first_attribute = 0;  // the record's attributes, a run of TreeBuilder's list
+    std::size_t attribute_count = 0;
+};
+
+// What the analysis of one array accumulates: the tree, the distinct segments
+// (their count and total length) and the total length of all paths.
+class TreeBuilder {
+public:
+    TreeBuilder();
+
+    // A decoded name copied into the builder's storage, for an attribute.
+    BytesView keep(BytesView name) { return store(name); }
+    // Attributes of the record being read are appended here before add_record.
+    std::vector<Attribute>& attributes() { return attributes_; }
+
+    // Hangs the attributes appended since `first_attribute` at the node of
+    // `segments` (the path split at its separator, `path_bytes` long in all).
+    // False when a record already sits there: the path repeats.
+    [[nodiscard]] bool add_record(std::span<const BytesView> segments, std::size_t path_bytes,
+                                  std::size_t first_attribute);
+
+    std::size_t total_path_bytes() const { return total_path_bytes_; }
+    std::size_t distinct_segments() const { return distinct_segments_; }
+    std::size_t distinct_segment_bytes() const { return distinct_segment_bytes_; }
+
+    // Writes the root node's object; recursion is as deep as the longest path's
+    // segment count, which the caller bounds before adding records.
+    void write_root(JsonWriter& writer);
+
+private:
+    // Open-addressing hash tables of node indices: children by (parent,
+    // segment), and one node per distinct segment text.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t node = TreeNode::kNone;
+    };
+
+    std::size_t child(std::size_t parent, BytesView segment);
+    void count_segment(std::size_t node, std::uint64_t hash);
+    static void grow(std::vector<Slot>& table);
+    BytesView store(BytesView text);
+    void write_node(std::size_t index, JsonWriter& writer);
+    void write_leaf_attrs(const TreeNode& node, JsonWriter& writer) const;
+
+    std::vector<TreeNode> nodes_;  // nodes_[0] is the root, which never gets a record
+    std::vector<Attribute> attributes_;
+    std::vector<Slot> child_table_;
+    std::vector<Slot> segment_table_;
+    std::size_t child_count_ = 0;
+    std::size_t distinct_segments_ = 0;
+    std::size_t distinct_segment_bytes_ = 0;
+    std::size_t total_path_bytes_ = 0;
+    // The node chain of the previous record's path: records sorted by path
+    // share most segments with their predecessor and skip the hash lookups.
+    std::vector<std::size_t> previous_chain_;
+    // Children gathered for sorting while the tree is written, one run per open node.
+    std::vector<std::size_t> sort_stack_;
+    // Segment and name texts, copied once into chunks that never move.
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* chunk_next_ = nullptr;
+    std::size_t chunk_left_ = 0;
+};
+
+// The result of analysing one array: the path member's name, the separator and the tree.
+struct PathArrayAnalysis {
+    std::string path_member;
+    char separator = '/';
+    TreeBuilder tree;
+};
+
+// The members read from one block; the root node's text is borrowed from the block.
+struct CompressedMeta {
+    std::optional<std::string> separator;
+    std::optional<std::string> path_member;
+    std::optional<BytesView> root;
+};
+
+}  // namespace tovak::optimize::pathtree
