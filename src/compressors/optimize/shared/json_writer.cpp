@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "compressors/optimize/shared/scan.hpp"
+
 namespace tovak::optimize {
 
 namespace {
@@ -26,23 +28,23 @@ constexpr std::array<char, 256> kEscape = [] {
 void JsonWriter::write_escaped_str(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    const char* run = p;
-    for (; p != end; ++p) {
-        const char e = kEscape[static_cast<unsigned char>(*p)];
-        if (e == 0) continue;
-        buf_.append(run, p);
+    // The bytes that need escaping are exactly a string's special bytes.
+    for (;;) {
+        const char* special = scan::find_string_special(p, end);
+        buf_.append(p, special);
+        if (special == end) return;
+        const auto c = static_cast<unsigned char>(*special);
+        const char e = kEscape[c];
         if (e == 'u') {
             static constexpr char kHex[] = "0123456789abcdef";
-            const auto c = static_cast<unsigned char>(*p);
             const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
             buf_.append(esc, 6);
         } else {
             const char esc[2] = {'\\', e};
             buf_.append(esc, 2);
         }
-        run = p + 1;
+        p = special + 1;
     }
-    buf_.append(run, end);
 }
 
 void JsonWriter::i64(std::int64_t value) {
