@@ -12,6 +12,7 @@
 
 #include "compressors/mod.hpp"
 #include "exact_buffer.hpp"
+#include "text_case.hpp"
 
 using tovak::Bytes;
 using tovak::BytesView;
@@ -182,11 +183,6 @@ Bytes gzip_header(const MemberFields& fields) {
 Bytes gzip_member(BytesView data, const MemberFields& fields) {
     return gzip_header(fields) + compress_ok(data, Compression::Deflate) + le32(zlib_crc(data)) +
            le32(static_cast<std::uint32_t>(data.size()));
-}
-
-template <class Case>
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
 }
 
 const Compression kStreamMethods[] = {Compression::Gzip, Compression::Brotli, Compression::Deflate};

@@ -7,6 +7,7 @@
 
 #include "compressors/optimize/container.hpp"
 #include "exact_buffer.hpp"
+#include "text_case.hpp"
 
 using tovak::Bytes;
 using tovak::optimize::CompressedOutput;
@@ -51,11 +52,7 @@ std::string read_outcome(std::string_view bytes) {
     return text + "] " + r->data;
 }
 
-struct Case {
-    const char* name;
-    Bytes input;
-    std::string expected;
-};
+using Case = TextCase;
 
 const Bytes kPayload = zstd_frame("hello");
 
@@ -133,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Decompression failed: zstd: incomplete frame"},
         Case{"not_zstd", container(R"({"version":3,"strategies":[]})", "garbage!"),
              "Decompression failed: zstd: Unknown frame descriptor"}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    case_name<Case>);
 
 TEST(ContainerTest, ForgedContentSizeDoesNotReserveIt) {
     // A frame header claiming 2^40 bytes of content, with no blocks behind it.

@@ -1,6 +1,8 @@
 // path_utils: path recognition, separator choice and segment joining, driven by tables.
 #include <gtest/gtest.h>
 
+#include "text_case.hpp"
+
 #include <string>
 #include <vector>
 
@@ -29,11 +31,6 @@ struct JoinCase {
     std::string separator;
     std::string expected;
 };
-
-template <class Case>
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
 
 }  // namespace
 

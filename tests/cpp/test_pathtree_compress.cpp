@@ -1,6 +1,8 @@
 // PathTreeStrategy::try_compress: which arrays become blocks, the blocks' exact text, and every decline.
 #include <gtest/gtest.h>
 
+#include "text_case.hpp"
+
 #include <string>
 #include <vector>
 
@@ -10,13 +12,7 @@ using namespace pathtree_test;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;  // "decline", "error: ..." or the rewritten text
-};
-
-std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+using Case = TextCase;
 
 // The block of one record whose path splits into `segments` (JSON text of the
 // keys), its node holding `leaf`.
@@ -113,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
              error_at("lone leading surrogate in hex escape", 21)},
         Case{"escaped_path_decoded", R"([{"p":"\/a\/a\/a\/a\/a\/a\/a","k":1}])", kGoodBlock},
         Case{"escaped_names_rewritten", R"([{"\u0070":")" + kChain + R"(","\u006b\n":1}])", chain_block(R"("k\n":1)")}),
-    case_name);
+    case_name<Case>);
 
 // Arrays whose block would not read back to the same records are declined.
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
              "decline"},
         Case{"block_marker_escaped", R"({"x":{ "\u005fy" : "path\u005ftree"},"f":)" + kSpliced + "}", "decline"},
         Case{"block_marker_half_escaped", R"({"x":{"_\u0079":"path_tree"},"f":)" + kSpliced + "}", "decline"}),
-    case_name);
+    case_name<Case>);
 
 // Look-alikes that are not markers, and "_e" where a reader takes it as an attribute, still compress.
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"path_member_named_e", R"([{"_e":")" + kChain + R"(","k":1}])", chain_block(R"("k":1)", "_e")},
         Case{"invalid_utf8_in_value_kept", R"([{"p":")" + kChain + "\",\"k\":\"\xFF\"}]",
              chain_block("\"k\":\"\xFF\"")}),
-    case_name);
+    case_name<Case>);
 
 // Depth: a block puts its tree above the records' values, and the decoder reads
 // the rewritten text with the tokenizer's limit of 200 levels.

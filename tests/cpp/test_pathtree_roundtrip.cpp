@@ -1,6 +1,8 @@
 // Path-tree round trips: through the strategy alone, and through the default Optimize pipeline.
 #include <gtest/gtest.h>
 
+#include "text_case.hpp"
+
 #include <string>
 
 #include "compressors/optimize/compressor.hpp"
@@ -10,13 +12,7 @@ using namespace pathtree_test;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;  // what decompress(try_compress(input)) gives
-};
-
-std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+using Case = TextCase;
 
 }  // namespace
 
@@ -50,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
              R"([{"p":"/q/q/q/q/q/q/q","n":1.50e+3,"s":"\u00e9\n","t":true,"o":{ "a" : [ ] }}])"},
         Case{"escaped_path_comes_back_plain", R"([{"p":"\/a\/a\/a\/a\/a\/a\/a\/a\/a\/a\"","k":1}])",
              R"([{"p":"/a/a/a/a/a/a/a/a/a/a\"","k":1}])"}),
-    case_name);
+    case_name<Case>);
 
 TEST(PathTreePipelineTest, DefaultCompressorAppliesThePathTreeFirst) {
     const tovak::optimize::Compressor compressor;

@@ -7,18 +7,13 @@
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "exact_buffer.hpp"
+#include "text_case.hpp"
 
 using tovak::optimize::Tokenizer;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;  // error message, or "ok@N" for success ending at index N
-};
-
-std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+using Case = TextCase;
 
 std::string nested(int levels, std::string_view inner) {
     return std::string(levels, '[') + std::string(inner) + std::string(levels, ']');
@@ -96,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"stops_after_value", " [ ] tail", "ok@4"},
         Case{"literal_followed_by_letters", "truex", "ok@4"},
         Case{"spaced_object", "{ \"a\" : [ 1 , { } ] , \"b\" : null }", "ok@34"}),
-    case_name);
+    case_name<Case>);
 
 class TokenizerStringTest : public testing::TestWithParam<Case> {};
 
@@ -135,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"wrong_type_array", "[1]", "expected string but found array at index 0"},
         Case{"wrong_type_bad_number", "01", "invalid number at index 1"},
         Case{"wrong_type_no_value", "x", "expected value at index 0"}),
-    case_name);
+    case_name<Case>);
 
 TEST(TokenizerTest, WrongTypeMessagesNameWantedAndFound) {
     auto message = [](auto&& op, std::string_view text) {

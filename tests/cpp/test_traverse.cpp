@@ -5,6 +5,7 @@
 
 #include "compressors/optimize/shared/traverse.hpp"
 #include "exact_buffer.hpp"
+#include "text_case.hpp"
 
 using tovak::Bytes;
 using tovak::BytesView;
@@ -13,6 +14,8 @@ using tovak::optimize::Result;
 namespace traverse = tovak::optimize::traverse;
 
 namespace {
+
+using Case = TextCase;
 
 // Replaces every object whose first member is "r" with the text of its value;
 // fails on an object whose first member is "fail".
@@ -35,12 +38,6 @@ std::string walked(std::string_view input) {
     if (!r) return r.error().display();
     return *r ? "~" + **r : "=" + std::string(text.view());
 }
-
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
 
 }  // namespace
 
@@ -73,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The outermost container is read, not skipped: its children get the full limit.
         Case{"too_deep", std::string(202, '[') + "1" + std::string(202, ']'),
              "Deserialization failed: recursion limit exceeded at index 202"}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    case_name<Case>);
 
 TEST(TraverseTest, HookSeesOuterTextWholeAndNestedObjectsExactly) {
     std::vector<std::string> offered;
