@@ -1,8 +1,12 @@
 // PathTreeStrategy::decompress: blocks found anywhere become arrays again, with the decoder's errors in their order.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 
+#include "compressors/optimize/strategies/pathtree/rebuild.hpp"
 #include "test_pathtree_fixtures.hpp"
 
 using namespace pathtree_test;
@@ -99,3 +103,189 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tree_too_deep", block(nested_arrays(201)),
              "error: Deserialization failed: recursion limit exceeded at index 242"}),
     case_name);
+
+// The one-pass reading of a block against the exact one: where the one pass
+// applies it gives the exact output, and everywhere else (member order, depth,
+// faults) the decoder's results stay those of the exact reading.
+namespace {
+
+using tovak::optimize::pathtree::rebuild_exact;
+using tovak::optimize::pathtree::rebuild_one_pass;
+
+struct OnePassCase {
+    const char* name;
+    std::string block;
+    bool one_pass;         // whether the one-pass reading applies
+    std::string expected;  // the restored text or "error: ..."
+};
+
+std::string one_pass_case_name(const testing::TestParamInfo<OnePassCase>& info) { return info.param.name; }
+
+// Nodes "a" nested until `innermost` is the object at nesting level `levels` (the root being level 1).
+std::string chain(int levels, std::string_view innermost) {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += R"({"a":)";
+    text += innermost;
+    return text + std::string(levels - 1, '}');
+}
+
+// The record of chain(levels, ...) whose leaf holds `members`.
+std::string chain_record(int levels, std::string_view members) {
+    std::string path;
+    for (int i = 1; i < levels; ++i) path += i == 1 ? "a" : "/a";
+    return R"([{"p":")" + path + R"(",)" + std::string(members) + "}]";
+}
+
+std::string exact_text(std::string_view block) {
+    auto result = rebuild_exact(block);
+    return result ? *result : "error: " + result.error().display();
+}
+
+}  // namespace
+
+class PathTreeOnePassTest : public testing::TestWithParam<OnePassCase> {};
+
+TEST_P(PathTreeOnePassTest, AgreesWithExactReading) {
+    const OnePassCase& c = GetParam();
+    EXPECT_EQ(decompressed(c.block), c.expected);
+    const ExactBuffer text(c.block);
+    const std::optional<std::string> one_pass = rebuild_one_pass(text.view());
+    EXPECT_EQ(one_pass.has_value(), c.one_pass);
+    if (one_pass) EXPECT_EQ(*one_pass, exact_text(text.view()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemberOrder, PathTreeOnePassTest,
+    testing::Values(
+        OnePassCase{"writer_order", block(R"({"a":{"k":1},"b":{"_e":{"k":2},"c":{"k":[3]}}})"), true,
+                    R"([{"p":"a","k":1},{"p":"b","k":2},{"p":"b/c","k":[3]}])"},
+        OnePassCase{"tree_first", R"({"_y":"path_tree","_r":{"a":{"b":{"k":1}}},"_s":"/","_p":"p"})", false,
+                    R"([{"p":"a/b","k":1}])"},
+        OnePassCase{"tree_before_path_member", R"({"_y":"path_tree","_s":"/","_r":{"a":{"b":{"k":1}}},"_p":"p"})",
+                    false, R"([{"p":"a/b","k":1}])"},
+        OnePassCase{"other_member_after_tree", R"({"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"k":1}},"z":[1,{"w":2}]})",
+                    true, R"([{"p":"a","k":1}])"},
+        OnePassCase{"tree_repeated_after_tree", R"({"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"k":1}},"_r":{"b":{"k":2}}})",
+                    false, R"([{"p":"b","k":2}])"},
+        OnePassCase{"separator_after_tree", R"({"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"b":{"k":1}}},"_s":"."})",
+                    false, R"([{"p":"a.b","k":1}])"},
+        OnePassCase{"path_member_after_tree", R"({"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"k":1}},"_p":"q"})",
+                    false, R"([{"q":"a","k":1}])"},
+        OnePassCase{"fault_after_tree", R"({"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"k":1}},"z":[1,]})", false,
+                    "error: Deserialization failed: trailing comma at index 62"},
+        OnePassCase{"missing_separator_after_tree", R"({"_y":"path_tree","_p":"p","_r":{"a":{"k":1}}})", false,
+                    "error: Invalid format: missing _sep"}),
+    one_pass_case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    TreeContent, PathTreeOnePassTest,
+    testing::Values(
+        OnePassCase{"fault_in_node", block(R"({"d":{"a":{"k":1},"x":  [5]}})"), false,
+                    "error: Deserialization failed: expected object but found array at index 2"},
+        OnePassCase{"empty_own_record", block(R"({"a":{"k":1},"b":{"_e":{}}})"), false,
+                    "error: Invalid format: empty leaf node"},
+        OnePassCase{"fault_in_leaf_value", block(R"({"a":{"k":[1,]}})"), false,
+                    "error: Deserialization failed: trailing comma at index 54"},
+        OnePassCase{"bad_utf8_in_name", block("{\"a\":{\"k\xFF\":1}}"), false,
+                    "error: Deserialization failed: invalid unicode code point at index 3"},
+        OnePassCase{"raw_bytes_in_value_kept", block("{\"a\":{\"k\":\"\xFF\"}}"), true, "[{\"p\":\"a\",\"k\":\"\xFF\"}]"}),
+    one_pass_case_name);
+
+// The root's skip allows 200 levels of non-empty containers, leaf values and own records included.
+INSTANTIATE_TEST_SUITE_P(
+    Depth, PathTreeOnePassTest,
+    testing::Values(
+        OnePassCase{"nodes_200", block(chain(200, R"({"k":1})")), true, chain_record(200, R"("k":1)")},
+        OnePassCase{"nodes_201", block(chain(201, R"({"k":1})")), false,
+                    "error: Deserialization failed: recursion limit exceeded at index 1042"},
+        OnePassCase{"empty_node_at_201", block(chain(201, "{}")), true, "[]"},
+        OnePassCase{"empty_values_at_201", block(chain(200, R"({"k":[],"m":{}})")), true,
+                    chain_record(200, R"("k":[],"m":{})")},
+        OnePassCase{"value_object_reaches_201", block(chain(199, R"({"k":1,"m":[{"q":1}]})")), false,
+                    "error: Deserialization failed: recursion limit exceeded at index 1044"},
+        OnePassCase{"value_array_reaches_201", block(chain(199, R"({"k":[[1]]})")), false,
+                    "error: Deserialization failed: recursion limit exceeded at index 1038"},
+        OnePassCase{"value_at_200", block(chain(199, R"({"k":[1]})")), true, chain_record(199, R"("k":[1])")},
+        OnePassCase{"own_record_at_200", block(chain(199, R"({"_e":{"k":1}})")), true, chain_record(199, R"("k":1)")},
+        OnePassCase{"own_record_value_at_201", block(chain(199, R"({"_e":{"k":[1]}})")), false,
+                    "error: Deserialization failed: recursion limit exceeded at index 1043"},
+        OnePassCase{"own_record_at_201", block(chain(200, R"({"_e":{"k":1}})")), false,
+                    "error: Deserialization failed: recursion limit exceeded at index 1043"}),
+    one_pass_case_name);
+
+namespace {
+
+// Random blocks for the differential test: trees of nodes, own records and
+// leaves whose values nest a little, some deep enough to meet the limit.
+class BlockGenerator {
+public:
+    explicit BlockGenerator(unsigned seed) : rng_(seed) {}
+
+    // A block in the writer's member order, the tree sometimes followed by another member.
+    std::string block() {
+        std::string text = R"({"_y":"path_tree","_s":"/","_p":"p","_r":)" + space() +
+                           (pick(10) == 0 ? chain(196 + pick(6), leaf()) : node(1)) + (pick(4) == 0 ? R"(,"z":[1])" : "");
+        return text + "}";
+    }
+
+    // The text with a few bytes deleted, inserted or replaced past the marker.
+    std::string mutated(std::string text) {
+        static constexpr std::string_view kBytes = "{}[],:\"\\ 0a_e\xFF-";
+        for (int n = 1 + pick(3); n > 0; --n) {
+            const std::size_t at = 18 + pick(static_cast<int>(text.size()) - 18);
+            const char byte = kBytes[pick(static_cast<int>(kBytes.size()))];
+            if (const int how = pick(3); how == 0) text.erase(at, 1);
+            else if (how == 1) text.insert(at, 1, byte);
+            else text[at] = byte;
+        }
+        return text;
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    std::string space() { return pick(4) == 0 ? " \n " : ""; }
+    std::string name() {
+        static constexpr std::string_view kNames[] = {"a", "b", "", "k", "x\\/y", "\\u005fe"};
+        return "\"" + std::string(kNames[pick(6)]) + "\":" + space();
+    }
+    std::string value(int depth) {
+        static constexpr std::string_view kScalars[] = {"1", "-2.5e3", "\"s\"", "true", "null", "[]", "{}"};
+        if (depth == 0) return std::string(kScalars[pick(7)]);
+        return pick(2) ? "[" + value(depth - 1) + "]" : R"({"q":)" + value(depth - 1) + "}";
+    }
+    std::string leaf() {
+        std::string text = "{";
+        for (int i = 1 + pick(3); i > 0; --i) text += name() + value(pick(3) == 0 ? 1 + pick(4) : 0) + (i > 1 ? "," : "");
+        return text + "}";
+    }
+    std::string node(int depth) {
+        if (depth > 4 || pick(3) == 0) return pick(8) == 0 ? "{}" : leaf();
+        std::string text = "{";
+        for (int i = 1 + pick(3); i > 0; --i) {
+            text += pick(5) == 0 ? R"("_e":)" + leaf() : name() + node(depth + 1);
+            if (i > 1) text += ",";
+        }
+        return text + "}";
+    }
+
+    std::mt19937 rng_;
+};
+
+}  // namespace
+
+TEST(PathTreeOnePass, RandomBlocksAgreeWithExactReading) {
+    BlockGenerator generator(20260101);
+    int one_pass_count = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = generator.block();
+        if (i % 2 == 1) text = generator.mutated(std::move(text));
+        const ExactBuffer buffer(text);
+        const std::optional<std::string> one_pass = rebuild_one_pass(buffer.view());
+        if (!one_pass) continue;
+        ++one_pass_count;
+        ASSERT_EQ(*one_pass, exact_text(buffer.view())) << text;
+    }
+    // Most unmutated blocks take the one pass (some are faulty by design: an
+    // escaped "_e" that is empty, a value too deep); few mutated ones do.
+    EXPECT_GT(one_pass_count, 1000);
+}

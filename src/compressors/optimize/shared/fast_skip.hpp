@@ -120,8 +120,9 @@ inline const char* skip_member_name(const char* p, const char* end) {
     return skip_space(p + 1, end);
 }
 
-// At the first byte of a value; past its end, or nullptr on any fault.
-inline const char* skip_value(const char* p, const char* end) {
+// At the first byte of a value; past its end, or nullptr on any fault, nesting
+// of non-empty containers deeper than `max_depth` (at most kMaxDepth) included.
+inline const char* skip_value(const char* p, const char* end, int max_depth = kMaxDepth) {
     bool in_object[kMaxDepth];
     int depth = 0;
     for (;;) {
@@ -136,7 +137,7 @@ inline const char* skip_value(const char* p, const char* end) {
                 ++p;
                 break;
             }
-            if (depth == kMaxDepth) return nullptr;
+            if (depth == max_depth) return nullptr;
             in_object[depth++] = object;
             if (object && !(p = skip_member_name(p, end))) return nullptr;
             continue;

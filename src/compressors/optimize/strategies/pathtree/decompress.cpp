@@ -1,6 +1,8 @@
-// Path-tree decoder: one copy-on-change walk that turns every block back into the array of its records.
+// Path-tree decoder: one copy-on-change walk that turns every block back into the array of its records,
+// each block read in one pass when it follows the writer's member order, else exactly.
 #include <string>
 
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
@@ -8,6 +10,7 @@
 #include "compressors/optimize/shared/traverse.hpp"
 #include "compressors/optimize/strategies/pathtree/marker.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
+#include "compressors/optimize/strategies/pathtree/rebuild.hpp"
 #include "compressors/optimize/strategies/pathtree/token_result.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
@@ -19,6 +22,10 @@ namespace pathtree {
 namespace {
 
 constexpr std::size_t kArrayReserveFactor = 3;
+
+// Leaving the one-pass reading: what the error says does not matter, as the
+// block is then read exactly.
+std::unexpected<OptimizeError> give_up() { return std::unexpected(OptimizeError::invalid_format("read exactly")); }
 
 // The members of a recognised block, by last occurrence; "_r" as its raw text
 // from just after the colon.
@@ -46,53 +53,65 @@ Result<CompressedMeta> read_meta(BytesView block) {
     return meta;
 }
 
-// collect_recursive and read_leaf_attrs over the root node's text. One tokenizer
-// reads the whole tree in place (the root's raw slice has already checked its
-// grammar and depth), and each record is written as soon as it is read: an
-// error drops the whole writer, so nothing partial survives. Errors are
-// reported as if each node had been read by a tokenizer of its own, their
-// indices counted from the start of that node's slice.
+// collect_recursive and read_leaf_attrs over the root node's text, each record
+// written as soon as it is read: an error drops the whole writer, so nothing
+// partial survives.
+//
+// Exact reading: a tokenizer of the root's raw slice, whose grammar and depth
+// the slice has already checked. Errors are reported as if each node had been
+// read by a tokenizer of its own, their indices counted from the start of that
+// node's slice.
+//
+// One-pass reading: the block's own tokenizer, standing at the root. Nothing
+// is checked yet, so the reader keeps within what the root's skip would
+// accept (nesting of non-empty containers at most kMaxDepth levels, the root
+// being the first); any error only means "read it exactly instead".
 class TreeReader {
 public:
-    TreeReader(const CompressedMeta& meta, JsonWriter& out)
-        : tok_(*meta.root), separator_(*meta.separator), path_member_(*meta.path_member), out_(out) {}
+    enum class Mode : bool { Exact, OnePass };
 
-    Result<void> read_root() { return node(0); }
+    TreeReader(Tokenizer& tok, std::string_view separator, std::string_view path_member, JsonWriter& out, Mode mode)
+        : tok_(tok), separator_(separator), path_member_(path_member), out_(out), mode_(mode) {}
+
+    Result<void> read_root() { return node(tok_.position(), 1); }
 
 private:
-    // A node whose slice starts at `base`, the tokenizer standing there.
-    Result<void> node(std::size_t base) {
+    // A node whose slice starts at `base`, the tokenizer standing there; the
+    // node's object is at nesting level `depth`.
+    Result<void> node(std::size_t base, int depth) {
         TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.next_object(), base));
         if (!name) return {};  // an empty node holds no record
+        TOVAK_TRY(check_depth(depth));
         TOVAK_TRY_ASSIGN(const char first, from_token(tok_.peek(), base));
-        if (*name != kOwnRecord && first != '{') return leaf(*name, base);
+        if (*name != kOwnRecord && first != '{') return leaf(*name, base, depth);
         while (name) {
-            TOVAK_TRY(member(*name));
+            TOVAK_TRY(member(*name, depth + 1));
             TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key(), base));
         }
         return {};
     }
 
-    // One member of an inner node: its own record ("_e") or a child. Its slice
-    // starts where the tokenizer stands.
-    Result<void> member(std::string_view name) {
+    // One member of an inner node: its own record ("_e") or a child, an object
+    // at level `depth`. Its slice starts where the tokenizer stands.
+    Result<void> member(std::string_view name, int depth) {
         const std::size_t base = tok_.position();
         if (name == kOwnRecord) {
             TOVAK_TRY_ASSIGN(const std::optional<std::string_view> first, from_token(tok_.next_object(), base));
             if (!first) return std::unexpected(OptimizeError::invalid_format("empty leaf node"));
-            return leaf(*first, base);
+            TOVAK_TRY(check_depth(depth));
+            return leaf(*first, base, depth);
         }
         const std::size_t parent_size = path_.size();
         path_utils::append_segment(path_, name, separator_);
-        TOVAK_TRY(node(base));
+        TOVAK_TRY(node(base, depth));
         path_.resize(parent_size);
         return {};
     }
 
-    // read_leaf_attrs: the tokenizer is at the value of the member `first_name`.
-    // Values are copied from where the tokenizer stands, so whitespace after a
-    // colon stays with its value.
-    Result<void> leaf(std::string_view first_name, std::size_t base) {
+    // read_leaf_attrs: the tokenizer is at the value of the member `first_name`
+    // of a leaf object at level `depth`. Values are copied from where the
+    // tokenizer stands, so whitespace after a colon stays with its value.
+    Result<void> leaf(std::string_view first_name, std::size_t base, int depth) {
         out_.begin_object();
         out_.key(path_member_);
         out_.string(path_);
@@ -100,7 +119,7 @@ private:
         while (name) {
             out_.key(*name);
             const std::size_t start = tok_.position();
-            TOVAK_TRY(from_token(tok_.next_skip(), base));
+            TOVAK_TRY(skip_value(base, Tokenizer::kMaxDepth - depth));
             out_.raw_value(tok_.slice_to_current(start));
             TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key(), base));
         }
@@ -108,28 +127,88 @@ private:
         return {};
     }
 
-    Tokenizer tok_;
+    Result<void> check_depth(int depth) const {
+        if (mode_ == Mode::OnePass && depth > Tokenizer::kMaxDepth) return give_up();
+        return {};
+    }
+
+    // One leaf value, whose own non-empty containers may nest `budget` levels
+    // before the one-pass reading would pass the root's limit.
+    Result<void> skip_value(std::size_t base, int budget) {
+        if (mode_ == Mode::Exact) return from_token(tok_.next_skip(), base);
+        TOVAK_TRY(from_token(tok_.peek()));
+        const char* const data = tok_.text().data();
+        const char* const end = fast::skip_value(data + tok_.position(), data + tok_.text().size(), budget);
+        if (end == nullptr) return give_up();
+        tok_.set_position(static_cast<std::size_t>(end - data));
+        return {};
+    }
+
+    Tokenizer& tok_;
     std::string_view separator_;
     std::string_view path_member_;
     JsonWriter& out_;
+    Mode mode_;
     std::string path_;  // the current node's path; children append to it and cut it back
 };
+
+// Records repeat the paths the tree shares, so the array outgrows its block;
+// reserving a few times the block spares the regrowth (pages never written
+// are never touched).
+JsonWriter records_writer(BytesView block) {
+    JsonWriter out = JsonWriter::with_capacity(kArrayReserveFactor * block.size());
+    out.begin_array();
+    return out;
+}
 
 // The walk's hook: the array of a block's records, or no replacement for any other object.
 Result<std::optional<Bytes>> rebuild_block(BytesView object) {
     if (!is_block(object)) return std::nullopt;
-    TOVAK_TRY_ASSIGN(const CompressedMeta meta, read_meta(object));
-    // Records repeat the paths the tree shares, so the array outgrows its block;
-    // reserving a few times the block spares the regrowth (pages never written
-    // are never touched).
-    JsonWriter out = JsonWriter::with_capacity(kArrayReserveFactor * object.size());
-    out.begin_array();
-    TOVAK_TRY(TreeReader(meta, out).read_root());
+    if (std::optional<Bytes> records = rebuild_one_pass(object)) return records;
+    return rebuild_exact(object);
+}
+
+}  // namespace
+
+std::optional<Bytes> rebuild_one_pass(BytesView block) {
+    std::optional<std::string> separator;
+    std::optional<std::string> path_member;
+    bool tree_read = false;
+    JsonWriter out = records_writer(block);
+    JsonReader reader(block);
+    if (!reader.tokenizer().peek()) return std::nullopt;
+    const Result<void> members = reader.for_each_field([&](std::string_view name, JsonReader& r) -> Result<void> {
+        Tokenizer& tok = r.tokenizer();
+        const bool replaces = name == kRootMember || name == kSeparatorMember || name == kPathMember;
+        // A later occurrence would replace what the records were written with.
+        if (tree_read && replaces) return give_up();
+        if (name == kRootMember) {
+            if (!separator || !path_member) return give_up();
+            TOVAK_TRY(TreeReader(tok, *separator, *path_member, out, TreeReader::Mode::OnePass).read_root());
+            tree_read = true;
+            return {};
+        }
+        if (name == kTypeMember || replaces) {
+            TOVAK_TRY_ASSIGN(const std::string_view text, from_token(tok.next_str()));
+            if (name == kSeparatorMember) separator.emplace(text);
+            else if (name == kPathMember) path_member.emplace(text);
+            return {};
+        }
+        return from_token(tok.next_skip());
+    });
+    if (!members || !tree_read) return std::nullopt;
     out.end_array();
     return std::move(out).into_bytes();
 }
 
-}  // namespace
+Result<Bytes> rebuild_exact(BytesView block) {
+    TOVAK_TRY_ASSIGN(const CompressedMeta meta, read_meta(block));
+    JsonWriter out = records_writer(block);
+    Tokenizer tok(*meta.root);
+    TOVAK_TRY(TreeReader(tok, *meta.separator, *meta.path_member, out, TreeReader::Mode::Exact).read_root());
+    out.end_array();
+    return std::move(out).into_bytes();
+}
 
 }  // namespace pathtree
 
