@@ -53,6 +53,15 @@ public:
         set_flag(true);
     }
 
+    // The buffer to append one whole JSON value to, its comma already placed.
+    Bytes& raw_value_buffer() {
+        comma_if_needed();
+        set_flag(true);
+        return buf_;
+    }
+    // Cuts the output back to its first `size` bytes; the commas' state is the caller's.
+    void truncate(std::size_t size) { buf_.resize(size); }
+
     // Escapes quote, backslash and bytes below 0x20; copies every other byte,
     // UTF-8 sequences included, in runs.
     void write_escaped_str(std::string_view bytes);

@@ -1,11 +1,14 @@
 // Path-tree decoder: one copy-on-change walk that turns every block back into the array of its records,
 // each block read in one pass when it follows the writer's member order, else exactly.
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/traverse.hpp"
 #include "compressors/optimize/strategies/pathtree/marker.hpp"
@@ -71,7 +74,18 @@ public:
     enum class Mode : bool { Exact, OnePass };
 
     TreeReader(Tokenizer& tok, std::string_view separator, std::string_view path_member, JsonWriter& out, Mode mode)
-        : tok_(tok), separator_(separator), path_member_(path_member), out_(out), mode_(mode) {}
+        : tok_(tok),
+          separator_(separator),
+          path_member_(path_member),
+          out_(out),
+          mode_(mode),
+          prefix_(JsonWriter::with_capacity(mode == Mode::OnePass ? 128 : 0)) {
+        if (mode_ == Mode::OnePass) {
+            prefix_.raw_value("{\"");
+            prefix_.write_escaped_str(path_member_);
+            prefix_.raw_value("\":\"");
+        }
+    }
 
     Result<void> read_root() { return node(tok_.position(), 1); }
 
@@ -79,6 +93,7 @@ private:
     // A node whose slice starts at `base`, the tokenizer standing there; the
     // node's object is at nesting level `depth`.
     Result<void> node(std::size_t base, int depth) {
+        if (mode_ == Mode::OnePass) return node_one_pass(depth);
         TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.next_object(), base));
         if (!name) return {};  // an empty node holds no record
         TOVAK_TRY(check_depth(depth));
@@ -87,6 +102,26 @@ private:
         while (name) {
             TOVAK_TRY(member(*name, depth + 1));
             TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key(), base));
+        }
+        return {};
+    }
+
+    // node for the one-pass reading, on the tokenizer's results as they come:
+    // any error only means giving up.
+    Result<void> node_one_pass(int depth) {
+        const TokResult<std::optional<std::string_view>> first = tok_.next_object();
+        if (!first) return give_up();
+        if (!*first) return {};
+        if (depth > Tokenizer::kMaxDepth) return give_up();
+        const TokResult<char> c = tok_.peek();
+        if (!c) return give_up();
+        if (**first != kOwnRecord && *c != '{') return leaf_one_pass(**first, depth);
+        std::optional<std::string_view> name = *first;
+        while (name) {
+            TOVAK_TRY(member(*name, depth + 1));
+            const TokResult<std::optional<std::string_view>> next = tok_.next_key();
+            if (!next) return give_up();
+            name = *next;
         }
         return {};
     }
@@ -102,9 +137,13 @@ private:
             return leaf(*first, base, depth);
         }
         const std::size_t parent_size = path_.size();
+        const std::size_t parent_prefix_size = prefix_.buffer().size();
         path_utils::append_segment(path_, name, separator_);
+        // Escaping maps byte by byte, so the path's escaped form grows by its new tail's.
+        if (mode_ == Mode::OnePass) prefix_.write_escaped_str(std::string_view(path_).substr(parent_size));
         TOVAK_TRY(node(base, depth));
         path_.resize(parent_size);
+        if (mode_ == Mode::OnePass) prefix_.truncate(parent_prefix_size);
         return {};
     }
 
@@ -112,6 +151,7 @@ private:
     // of a leaf object at level `depth`. Values are copied from where the
     // tokenizer stands, so whitespace after a colon stays with its value.
     Result<void> leaf(std::string_view first_name, std::size_t base, int depth) {
+        if (mode_ == Mode::OnePass) return leaf_one_pass(first_name, depth);
         out_.begin_object();
         out_.key(path_member_);
         out_.string(path_);
@@ -119,7 +159,7 @@ private:
         while (name) {
             out_.key(*name);
             const std::size_t start = tok_.position();
-            TOVAK_TRY(skip_value(base, Tokenizer::kMaxDepth - depth));
+            TOVAK_TRY(from_token(tok_.next_skip(), base));
             out_.raw_value(tok_.slice_to_current(start));
             TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key(), base));
         }
@@ -127,20 +167,86 @@ private:
         return {};
     }
 
-    Result<void> check_depth(int depth) const {
-        if (mode_ == Mode::OnePass && depth > Tokenizer::kMaxDepth) return give_up();
+    // leaf for the one-pass reading: the record is appended as one value, its
+    // names and values scanned on pointers. A name with an escape goes through
+    // the tokenizer; a fault gives up. A leaf value's own non-empty containers
+    // may nest `budget` levels before the reading would pass the root's limit.
+    Result<void> leaf_one_pass(std::string_view first_name, int depth) {
+        const char* const data = tok_.text().data();
+        const char* const end = data + tok_.text().size();
+        const int budget = Tokenizer::kMaxDepth - depth;
+        Bytes& buf = out_.raw_value_buffer();
+        buf.append(prefix_.buffer());
+        buf.append("\",", 2);
+        append_key(buf, first_name);
+        const char* p = data + tok_.position();
+        for (;;) {
+            const char* const value = fast::skip_space(p, end);
+            if (value == end) return give_up();
+            // Scalars straight to their own scan, as fast::skip_value does at its top level.
+            const char* value_end = nullptr;
+            switch (*value) {
+            case '"': value_end = fast::skip_string(value, end); break;
+            case '{': case '[': case 't': case 'f': case 'n': value_end = fast::skip_value(value, end, budget); break;
+            default:
+                if (*value == '-' || fast::is_digit(*value)) value_end = fast::skip_number(value, end);
+            }
+            if (value_end == nullptr) return give_up();
+            // Whitespace after the colon stays with its value.
+            const auto value_len = static_cast<std::size_t>(value_end - p);
+            const char* next = fast::skip_space(value_end, end);
+            if (next == end) return give_up();
+            if (*next == '}') {
+                char* w = append_uninitialized(buf, value_len + 1);
+                std::memcpy(w, p, value_len);
+                w[value_len] = '}';
+                p = next + 1;
+                break;
+            }
+            if (*next != ',') return give_up();
+            next = fast::skip_space(next + 1, end);
+            if (next == end || *next != '"') return give_up();
+            // A name without special bytes is its own decoded and escaped form.
+            const char* const quote = scan::find_string_special(next + 1, end);
+            const auto len = static_cast<std::size_t>(quote - (next + 1));
+            if (quote != end && *quote == '"' && scan::find_invalid_utf8(next + 1, len) == len) {
+                const char* const colon = fast::skip_space(quote + 1, end);
+                if (colon == end || *colon != ':') return give_up();
+                const std::size_t name_len = len + 2;
+                char* w = append_uninitialized(buf, value_len + name_len + 2);
+                std::memcpy(w, p, value_len);
+                w += value_len;
+                *w++ = ',';
+                std::memcpy(w, next, name_len);
+                w[name_len] = ':';
+                p = colon + 1;
+                continue;
+            }
+            buf.append(p, value_len);
+            tok_.set_position(static_cast<std::size_t>(value_end - data));
+            const TokResult<std::optional<std::string_view>> name = tok_.next_key();
+            if (!name || !*name) return give_up();
+            buf.push_back(',');
+            append_key(buf, **name);
+            p = data + tok_.position();
+        }
+        tok_.set_position(static_cast<std::size_t>(p - data));
         return {};
     }
 
-    // One leaf value, whose own non-empty containers may nest `budget` levels
-    // before the one-pass reading would pass the root's limit.
-    Result<void> skip_value(std::size_t base, int budget) {
-        if (mode_ == Mode::Exact) return from_token(tok_.next_skip(), base);
-        TOVAK_TRY(from_token(tok_.peek()));
-        const char* const data = tok_.text().data();
-        const char* const end = fast::skip_value(data + tok_.position(), data + tok_.text().size(), budget);
-        if (end == nullptr) return give_up();
-        tok_.set_position(static_cast<std::size_t>(end - data));
+    // out_.key's bytes, straight into its buffer: a name that is a slice of the
+    // text was read without decoding, so it holds no byte to escape.
+    void append_key(Bytes& buf, std::string_view name) {
+        const auto at = reinterpret_cast<std::uintptr_t>(name.data());
+        const auto text = reinterpret_cast<std::uintptr_t>(tok_.text().data());
+        buf.push_back('"');
+        if (at >= text && at - text <= tok_.text().size()) buf.append(name);
+        else out_.write_escaped_str(name);
+        buf.append("\":", 2);
+    }
+
+    Result<void> check_depth(int depth) const {
+        if (mode_ == Mode::OnePass && depth > Tokenizer::kMaxDepth) return give_up();
         return {};
     }
 
@@ -150,6 +256,9 @@ private:
     JsonWriter& out_;
     Mode mode_;
     std::string path_;  // the current node's path; children append to it and cut it back
+    // One-pass only: a record's opening up to its escaped path, which grows and
+    // is cut back with path_.
+    JsonWriter prefix_;
 };
 
 // Records repeat the paths the tree shares, so the array outgrows its block;
