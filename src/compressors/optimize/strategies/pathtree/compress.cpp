@@ -11,6 +11,7 @@
 // after its first value.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -146,22 +147,32 @@ private:
 
     // Every element into the tree; the end of the array, or no value to decline.
     Result<std::optional<std::size_t>> read_records() {
-        JsonReader reader(text_);
-        Tokenizer& tok = reader.tokenizer();
+        Tokenizer tok(text_);
         TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok.next_array()));
         while (next) {
             if (*next != '{') return std::nullopt;
             has_path_ = false;
             repeated_path_member_ = false;
             const std::size_t first_attribute = analysis_.tree.attributes().size();
-            TOVAK_TRY(reader.for_each_field(
-                [this](std::string_view name, JsonReader& r) { return read_member(name, r.tokenizer()); }));
+            TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok.known_object()));
+            while (name) {
+                TOVAK_TRY(read_member(*name, tok));
+                TOVAK_TRY_ASSIGN(name, from_token(tok.next_key()));
+            }
             if (!accept_record(first_attribute)) return std::nullopt;
             TOVAK_TRY_ASSIGN(next, from_token(tok.array_step()));
         }
         return tok.position();
     }
 
+    // True for a view into the text itself (a string without escapes), which
+    // outlives the analysis; decoded ones live in the tokenizer's scratch.
+    bool borrowed(std::string_view view) const {
+        const std::less<const char*> before;
+        return !before(view.data(), text_.data()) && !before(text_.data() + text_.size(), view.data() + view.size());
+    }
+
+    // `name` may sit in the tokenizer's scratch, so it is used or copied before a string value is read.
     Result<void> read_member(std::string_view name, Tokenizer& tok) {
         TOVAK_TRY_ASSIGN(const char first, from_token(tok.peek()));
         if (name == analysis_.path_member) {
@@ -170,13 +181,20 @@ private:
             repeated_path_member_ |= has_path_ || first != '"';
             if (first != '"') return from_token(tok.known_skip());
             TOVAK_TRY_ASSIGN(const std::string_view path, from_token(tok.next_str()));
-            path_.assign(path);
+            path_borrowed_ = borrowed(path);
+            if (path_borrowed_) {
+                path_ = path;
+            } else {
+                path_copy_.assign(path);
+                path_ = path_copy_;
+            }
             has_path_ = true;
             return {};
         }
+        const BytesView kept = borrowed(name) ? name : analysis_.tree.keep(name);
         const std::size_t start = tok.position();
         TOVAK_TRY(from_token(tok.known_skip()));
-        analysis_.tree.attributes().push_back(Attribute{analysis_.tree.keep(name), tok.slice_to_current(start)});
+        analysis_.tree.attributes().push_back(Attribute{kept, tok.slice_to_current(start)});
         return {};
     }
 
@@ -189,7 +207,7 @@ private:
         const std::size_t value_budget = depth_budget_ - kBlockOverhead - segments_.size();
         for (const Attribute& a : record)
             if (begins_container(a.value) && nests_deeper_than(a.value, value_budget)) return false;
-        return analysis_.tree.add_record(segments_, path_.size(), first_attribute);
+        return analysis_.tree.add_record(segments_, path_.size(), first_attribute, path_borrowed_);
     }
 
     // Splits path_ into segments_ at the separator, empty pieces kept. False for
@@ -242,7 +260,9 @@ private:
     std::size_t depth_budget_;
     PathArrayAnalysis analysis_;
     // Per record, reused.
-    std::string path_;
+    BytesView path_;         // into the text, or into path_copy_ when decoded
+    std::string path_copy_;
+    bool path_borrowed_ = false;
     bool has_path_ = false;
     bool repeated_path_member_ = false;
     std::vector<BytesView> segments_;

@@ -83,7 +83,7 @@ void TreeBuilder::count_segment(std::size_t node, std::uint64_t hash) {
     if (2 * distinct_segments_ >= segment_table_.size()) grow(segment_table_);
 }
 
-std::size_t TreeBuilder::child(std::size_t parent, BytesView segment) {
+std::size_t TreeBuilder::child(std::size_t parent, BytesView segment, bool borrowed) {
     const std::uint64_t segment_hash = hash_text(segment);
     const std::uint64_t hash = hash_child(parent, segment_hash);
     const std::size_t mask = child_table_.size() - 1;
@@ -95,7 +95,7 @@ std::size_t TreeBuilder::child(std::size_t parent, BytesView segment) {
     }
     const std::size_t index = nodes_.size();
     TreeNode& node = nodes_.emplace_back();
-    node.segment = store(segment);
+    node.segment = borrowed ? segment : store(segment);
     node.parent = parent;
     node.next_sibling = nodes_[parent].first_child;
     nodes_[parent].first_child = index;
@@ -106,7 +106,7 @@ std::size_t TreeBuilder::child(std::size_t parent, BytesView segment) {
 }
 
 bool TreeBuilder::add_record(std::span<const BytesView> segments, std::size_t path_bytes,
-                             std::size_t first_attribute) {
+                             std::size_t first_attribute, bool borrowed) {
     std::size_t node = 0;
     std::size_t i = 0;
     // Follow the previous path while it agrees, then look children up by hash.
@@ -116,7 +116,7 @@ bool TreeBuilder::add_record(std::span<const BytesView> segments, std::size_t pa
     }
     previous_chain_.resize(i);
     for (; i < segments.size(); ++i) {
-        node = child(node, segments[i]);
+        node = child(node, segments[i], borrowed);
         previous_chain_.push_back(node);
     }
     TreeNode& target = nodes_[node];

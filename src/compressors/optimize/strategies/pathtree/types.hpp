@@ -23,8 +23,9 @@ inline constexpr std::string_view kRootMember = "_r";
 inline constexpr std::string_view kBlockTag = "path_tree";
 inline constexpr std::string_view kOwnRecord = "_e";
 
-// One member of a record other than its path: the decoded name (copied into the
-// builder) and the value's exact input bytes, borrowed from the text under compression.
+// One member of a record other than its path: the decoded name (borrowed from the
+// text when it has no escapes, else copied into the builder) and the value's exact
+// input bytes, borrowed from the text under compression.
 struct Attribute {
     BytesView name;
     BytesView value;
@@ -36,7 +37,7 @@ struct Attribute {
 struct TreeNode {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    BytesView segment;  // owned by the builder
+    BytesView segment;  // owned by the builder, or borrowed from the text
     std::size_t parent = kNone;
     std::size_t first_child = kNone;  // children in a list, sorted by segment bytes when written
     std::size_t next_sibling = kNone;
@@ -58,9 +59,10 @@ public:
 
     // Hangs the attributes appended since `first_attribute` at the node of
     // `segments` (the path split at its separator, `path_bytes` long in all).
+    // `borrowed`: the segments outlive the builder, so new nodes need no copy.
     // False when a record already sits there: the path repeats.
     [[nodiscard]] bool add_record(std::span<const BytesView> segments, std::size_t path_bytes,
-                                  std::size_t first_attribute);
+                                  std::size_t first_attribute, bool borrowed);
 
     std::size_t total_path_bytes() const { return total_path_bytes_; }
     std::size_t distinct_segments() const { return distinct_segments_; }
@@ -78,7 +80,7 @@ private:
         std::size_t node = TreeNode::kNone;
     };
 
-    std::size_t child(std::size_t parent, BytesView segment);
+    std::size_t child(std::size_t parent, BytesView segment, bool borrowed);
     void count_segment(std::size_t node, std::uint64_t hash);
     static void grow(std::vector<Slot>& table);
     BytesView store(BytesView text);
