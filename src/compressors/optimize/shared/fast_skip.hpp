@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "compressors/optimize/shared/scan.hpp"
 
@@ -170,6 +171,12 @@ inline const char* skip_value(const char* p, const char* end, int max_depth = kM
             break;
         }
     }
+}
+
+// Whether a value already known to be well-formed nests non-empty containers
+// more than `limit` levels deep (at most kMaxDepth), the value itself the first.
+inline bool nests_deeper_than(std::string_view well_formed, int limit) {
+    return skip_value(well_formed.data(), well_formed.data() + well_formed.size(), limit) == nullptr;
 }
 
 }  // namespace tovak::optimize::fast

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "compressors/optimize/error.hpp"
@@ -17,12 +18,22 @@ namespace reader {
 inline OptimizeError jerr(const TokenError& error) { return OptimizeError::deserialization_failed(error.message()); }
 }  // namespace reader
 
+// A tokenizer result as a pipeline result, its error through reader::jerr.
+// `base` rebases the error's index onto a slice that starts there, for a reader
+// that walks a nested value in place but reports as if it had its own tokenizer.
+template <class T>
+[[nodiscard]] Result<T> from_token(TokResult<T> result, std::size_t base = 0) {
+    if (result) {
+        if constexpr (std::is_void_v<T>) return {};
+        else return std::move(*result);
+    }
+    TokenError error = result.error();
+    error.index -= base;
+    return std::unexpected(reader::jerr(error));
+}
+
 // Propagates a tokenizer error from a function returning Result<...>.
-#define TOVAK_TRY_JSON(expr)                                                       \
-    do {                                                                           \
-        if (auto tovak_json_r_ = (expr); !tovak_json_r_)                           \
-            return std::unexpected(::tovak::optimize::reader::jerr(tovak_json_r_.error())); \
-    } while (0)
+#define TOVAK_TRY_JSON(expr) TOVAK_TRY(::tovak::optimize::from_token(expr))
 
 class JsonReader {
 public:

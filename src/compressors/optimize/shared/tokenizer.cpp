@@ -89,9 +89,8 @@ std::string TokenError::description() const {
 std::string TokenError::message() const { return description() + " at index " + std::to_string(index); }
 
 std::size_t skip_json_space(std::string_view text, std::size_t pos) {
-    const std::size_t n = text.size();
-    while (pos < n && is_json_space(static_cast<unsigned char>(text[pos]))) ++pos;
-    return pos;
+    const char* const data = text.data();
+    return static_cast<std::size_t>(fast::skip_space(data + pos, data + text.size()) - data);
 }
 
 TokResult<char> Tokenizer::peek() {
@@ -448,14 +447,10 @@ TokResult<void> Tokenizer::known_skip_exact() {
     bool in_object[kMaxDepth];
     int depth = 0;
 
-    // At the opening quote of a member name: skip it and its colon, then the
-    // whitespace before the member's value.
+    // Where a member name is due: past it, its colon and the whitespace before the value.
     auto member_name = [&]() -> TokResult<void> {
-        if (auto r = skip_string(); !r) return r;
+        if (auto r = skip_key_and_colon(); !r) return r;
         pos_ = skip_json_space(text_, pos_);
-        if (pos_ >= n) return std::unexpected(error(TokenErrorKind::EofWhileParsingObject, n));
-        if (text_[pos_] != ':') return std::unexpected(error(TokenErrorKind::ExpectedColon, pos_));
-        pos_ = skip_json_space(text_, pos_ + 1);
         return {};
     };
 
@@ -472,7 +467,6 @@ TokResult<void> Tokenizer::known_skip_exact() {
                 if (depth == kMaxDepth) return std::unexpected(error(TokenErrorKind::RecursionLimitExceeded, pos_));
                 in_object[depth++] = object;
                 if (object) {
-                    if (text_[pos_] != '"') return std::unexpected(error(TokenErrorKind::KeyMustBeAString, pos_));
                     if (auto r = member_name(); !r) return r;
                 }
                 continue;
@@ -502,7 +496,6 @@ TokResult<void> Tokenizer::known_skip_exact() {
                 return std::unexpected(error(object ? TokenErrorKind::EofWhileParsingObject : TokenErrorKind::EofWhileParsingValue, n));
             if (text_[pos_] == (object ? '}' : ']')) return std::unexpected(error(TokenErrorKind::TrailingComma, pos_));
             if (object) {
-                if (text_[pos_] != '"') return std::unexpected(error(TokenErrorKind::KeyMustBeAString, pos_));
                 if (auto r = member_name(); !r) return r;
             }
             break;

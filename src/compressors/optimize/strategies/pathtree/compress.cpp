@@ -15,14 +15,13 @@
 #include <span>
 #include <vector>
 
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
-#include "compressors/optimize/strategies/pathtree/depth.hpp"
 #include "compressors/optimize/strategies/pathtree/marker.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
-#include "compressors/optimize/strategies/pathtree/token_result.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
 
@@ -206,7 +205,7 @@ private:
         if (!split_path()) return false;
         const std::size_t value_budget = depth_budget_ - kBlockOverhead - segments_.size();
         for (const Attribute& a : record)
-            if (begins_container(a.value) && nests_deeper_than(a.value, value_budget)) return false;
+            if (begins_container(a.value) && fast::nests_deeper_than(a.value, static_cast<int>(value_budget))) return false;
         return analysis_.tree.add_record(segments_, path_.size(), first_attribute, path_borrowed_);
     }
 
@@ -355,7 +354,8 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
     // skip has already bounded the ones at the top.
     for (const Range& range : dropped)
         if (range.level > 1 &&
-            nests_deeper_than(text.substr(range.start, range.end - range.start), kMaxLevel + 1 - range.level))
+            fast::nests_deeper_than(text.substr(range.start, range.end - range.start),
+                                    static_cast<int>(kMaxLevel + 1 - range.level)))
             return std::nullopt;
     if (holds_block(text)) return std::nullopt;
 

@@ -14,7 +14,6 @@
 #include "compressors/optimize/strategies/pathtree/marker.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/rebuild.hpp"
-#include "compressors/optimize/strategies/pathtree/token_result.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
 
