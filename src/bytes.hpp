@@ -14,7 +14,9 @@ using BytesView = std::string_view;
 // zero-filling them first. Returns a pointer to the first new byte.
 inline char* append_uninitialized(Bytes& buf, std::size_t n) {
     const std::size_t old = buf.size();
-    buf.resize_and_overwrite(old + n, [](char*, std::size_t len) { return len; });
+    const std::size_t size = old + n;
+    // The callback may be handed the grown capacity, not `size`: never return what it is given.
+    buf.resize_and_overwrite(size, [size](char*, std::size_t) { return size; });
     return buf.data() + old;
 }
 

@@ -69,8 +69,8 @@ Result<Bytes> zstd_decompress(BytesView payload) {
     std::size_t pending = 0;  // non-zero while the current frame is unfinished
     for (;;) {
         if (produced == out.size()) {
-            out.resize_and_overwrite(capacity, [](char*, std::size_t n) { return n; });
-            capacity = out.size() * 2;
+            out.resize_and_overwrite(capacity, [capacity](char*, std::size_t) { return capacity; });
+            capacity *= 2;
         }
         ZSTD_outBuffer o{out.data(), out.size(), produced};
         pending = ZSTD_decompressStream(dctx, &o, &in);

@@ -20,7 +20,7 @@
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
-#include "compressors/optimize/strategies/pathtree/marker.hpp"
+#include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
@@ -357,7 +357,7 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
             fast::nests_deeper_than(text.substr(range.start, range.end - range.start),
                                     static_cast<int>(kMaxLevel + 1 - range.level)))
             return std::nullopt;
-    if (holds_block(text)) return std::nullopt;
+    if (block_marker::holds_block(text, kBlockTag)) return std::nullopt;
 
     std::size_t size = text.size();
     for (const KeptBlock& k : kept) size = size - (k.range.end - k.range.start) + k.bytes.size();
@@ -388,7 +388,7 @@ Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) cons
     if (text[first] == '[') {
         TOVAK_TRY_ASSIGN(std::optional<ArrayBlock> whole, compress_array(text, 1));
         if (whole) {
-            if (!only_space_after(whole->end) || holds_block(text)) return std::nullopt;
+            if (!only_space_after(whole->end) || block_marker::holds_block(text, kBlockTag)) return std::nullopt;
             return std::move(whole->bytes);
         }
     }

@@ -11,7 +11,7 @@
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/traverse.hpp"
-#include "compressors/optimize/strategies/pathtree/marker.hpp"
+#include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/rebuild.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
@@ -271,7 +271,7 @@ JsonWriter records_writer(BytesView block) {
 
 // The walk's hook: the array of a block's records, or no replacement for any other object.
 Result<std::optional<Bytes>> rebuild_block(BytesView object) {
-    if (!is_block(object)) return std::nullopt;
+    if (!block_marker::is_block(object, kBlockTag)) return std::nullopt;
     if (std::optional<Bytes> records = rebuild_one_pass(object)) return records;
     return rebuild_exact(object);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compressors/optimize/shared/keyed_hash.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 
 namespace tovak::optimize::pathtree {
@@ -12,32 +13,6 @@ constexpr std::size_t kChunkBytes = 16 * 1024;
 constexpr std::size_t kInitialSlots = 64;  // a power of two
 
 bool begins_object(BytesView value) { return !value.empty() && value.front() == '{'; }
-
-std::uint64_t mix(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t hash_text(BytesView text) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ text.size();
-    const char* p = text.data();
-    std::size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 31;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
-    return mix(h ^ tail);
-}
-
-std::uint64_t hash_child(std::size_t parent, std::uint64_t segment_hash) {
-    return mix(segment_hash ^ (static_cast<std::uint64_t>(parent) * 0x9E3779B97F4A7C15ULL));
-}
 
 }  // namespace
 
@@ -84,8 +59,8 @@ void TreeBuilder::count_segment(std::size_t node, std::uint64_t hash) {
 }
 
 std::size_t TreeBuilder::child(std::size_t parent, BytesView segment, bool borrowed) {
-    const std::uint64_t segment_hash = hash_text(segment);
-    const std::uint64_t hash = hash_child(parent, segment_hash);
+    // Keyed: segments come from the input, and must not be choosable to collide.
+    const std::uint64_t hash = keyed_hash::hash(parent, segment);
     const std::size_t mask = child_table_.size() - 1;
     std::size_t i = hash & mask;
     for (; child_table_[i].node != TreeNode::kNone; i = (i + 1) & mask) {
@@ -101,7 +76,7 @@ std::size_t TreeBuilder::child(std::size_t parent, BytesView segment, bool borro
     nodes_[parent].first_child = index;
     child_table_[i] = Slot{hash, index};
     if (2 * ++child_count_ >= child_table_.size()) grow(child_table_);
-    count_segment(index, segment_hash);
+    count_segment(index, keyed_hash::hash(segment));
     return index;
 }
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "bytes.hpp"
+#include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 
 namespace tovak::optimize::pathtree {
 
 // The block's member names and marker, and the member that holds a node's own record.
-inline constexpr std::string_view kTypeMember = "_y";
+inline constexpr std::string_view kTypeMember = block_marker::kTypeMember;
 inline constexpr std::string_view kSeparatorMember = "_s";
 inline constexpr std::string_view kPathMember = "_p";
 inline constexpr std::string_view kRootMember = "_r";

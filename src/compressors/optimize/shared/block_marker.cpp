@@ -1,22 +1,21 @@
-// Block recognition, and the search for objects that the decoder would take for blocks.
-#include "compressors/optimize/strategies/pathtree/marker.hpp"
+// Block recognition, and the search for objects that a decoder would take for blocks.
+#include "compressors/optimize/shared/block_marker.hpp"
 
 #include <cstring>
 
 #include "compressors/optimize/shared/tokenizer.hpp"
-#include "compressors/optimize/strategies/pathtree/types.hpp"
 
-namespace tovak::optimize::pathtree {
+namespace tovak::optimize::block_marker {
 
-bool is_block(BytesView object_text) {
+bool is_block(BytesView object_text, std::string_view tag) {
     Tokenizer tok(object_text);
     auto name = tok.next_object();
     if (!name || !*name || **name != kTypeMember) return false;
-    auto tag = tok.next_str();
-    return tag && *tag == kBlockTag;
+    auto text = tok.next_str();
+    return text && *text == tag;
 }
 
-bool holds_block(BytesView text) {
+bool holds_block(BytesView text, std::string_view tag) {
     const char* const begin = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -31,9 +30,9 @@ bool holds_block(BytesView text) {
         if (n - q < 3 || text[q] != '"') continue;
         const char a = text[q + 1], b = text[q + 2];
         if (a != '\\' && !(a == '_' && (b == 'y' || b == '\\'))) continue;
-        if (is_block(text.substr(brace))) return true;
+        if (is_block(text.substr(brace), tag)) return true;
     }
     return false;
 }
 
-}  // namespace tovak::optimize::pathtree
+}  // namespace tovak::optimize::block_marker
