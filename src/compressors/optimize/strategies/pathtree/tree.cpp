@@ -1,6 +1,5 @@
 // TreeBuilder: records hung at the nodes of their path segments, and the tree written as a block's root node.
 #include <algorithm>
-#include <cstring>
 
 #include "compressors/optimize/shared/keyed_hash.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
@@ -9,73 +8,33 @@ namespace tovak::optimize::pathtree {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 16 * 1024;
-constexpr std::size_t kInitialSlots = 64;  // a power of two
-
 bool begins_object(BytesView value) { return !value.empty() && value.front() == '{'; }
 
 }  // namespace
 
-TreeBuilder::TreeBuilder() : child_table_(kInitialSlots), segment_table_(kInitialSlots) { nodes_.emplace_back(); }
-
-BytesView TreeBuilder::store(BytesView text) {
-    if (text.empty()) return {};
-    if (text.size() > chunk_left_) {
-        const std::size_t size = std::max(kChunkBytes, text.size());
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        chunk_next_ = chunks_.back().get();
-        chunk_left_ = size;
-    }
-    std::memcpy(chunk_next_, text.data(), text.size());
-    const BytesView stored(chunk_next_, text.size());
-    chunk_next_ += text.size();
-    chunk_left_ -= text.size();
-    return stored;
-}
-
-// Doubles a table once it is half full, placing every entry again by its stored hash.
-void TreeBuilder::grow(std::vector<Slot>& table) {
-    std::vector<Slot> larger(table.size() * 2);
-    const std::size_t mask = larger.size() - 1;
-    for (const Slot& slot : table) {
-        if (slot.node == TreeNode::kNone) continue;
-        std::size_t i = slot.hash & mask;
-        while (larger[i].node != TreeNode::kNone) i = (i + 1) & mask;
-        larger[i] = slot;
-    }
-    table.swap(larger);
-}
+TreeBuilder::TreeBuilder() { nodes_.emplace_back(); }
 
 void TreeBuilder::count_segment(std::size_t node, std::uint64_t hash) {
     const BytesView segment = nodes_[node].segment;
-    const std::size_t mask = segment_table_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; segment_table_[i].node != TreeNode::kNone; i = (i + 1) & mask)
-        if (segment_table_[i].hash == hash && nodes_[segment_table_[i].node].segment == segment) return;
-    segment_table_[i] = Slot{hash, node};
+    const auto same = [&](std::size_t other) { return nodes_[other].segment == segment; };
+    if (!segment_table_.find_or_insert(hash, node, same).second) return;
     ++distinct_segments_;
     distinct_segment_bytes_ += segment.size();
-    if (2 * distinct_segments_ >= segment_table_.size()) grow(segment_table_);
 }
 
 std::size_t TreeBuilder::child(std::size_t parent, BytesView segment, bool borrowed) {
     // Keyed: segments come from the input, and must not be choosable to collide.
     const std::uint64_t hash = keyed_hash::hash(parent, segment);
-    const std::size_t mask = child_table_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; child_table_[i].node != TreeNode::kNone; i = (i + 1) & mask) {
-        const TreeNode& candidate = nodes_[child_table_[i].node];
-        if (child_table_[i].hash == hash && candidate.parent == parent && candidate.segment == segment)
-            return child_table_[i].node;
-    }
-    const std::size_t index = nodes_.size();
+    const auto same = [&](std::size_t other) {
+        return nodes_[other].parent == parent && nodes_[other].segment == segment;
+    };
+    const auto [index, inserted] = child_table_.find_or_insert(hash, nodes_.size(), same);
+    if (!inserted) return index;
     TreeNode& node = nodes_.emplace_back();
-    node.segment = borrowed ? segment : store(segment);
+    node.segment = borrowed ? segment : arena_.store(segment);
     node.parent = parent;
     node.next_sibling = nodes_[parent].first_child;
     nodes_[parent].first_child = index;
-    child_table_[i] = Slot{hash, index};
-    if (2 * ++child_count_ >= child_table_.size()) grow(child_table_);
     count_segment(index, keyed_hash::hash(segment));
     return index;
 }

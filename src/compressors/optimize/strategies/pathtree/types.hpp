@@ -12,6 +12,8 @@
 
 #include "bytes.hpp"
 #include "compressors/optimize/shared/block_marker.hpp"
+#include "compressors/optimize/shared/byte_arena.hpp"
+#include "compressors/optimize/shared/hash_slots.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 
 namespace tovak::optimize::pathtree {
@@ -54,7 +56,7 @@ public:
     TreeBuilder();
 
     // A decoded name copied into the builder's storage, for an attribute.
-    BytesView keep(BytesView name) { return store(name); }
+    BytesView keep(BytesView name) { return arena_.store(name); }
     // Attributes of the record being read are appended here before add_record.
     std::vector<Attribute>& attributes() { return attributes_; }
 
@@ -74,25 +76,17 @@ public:
     void write_root(JsonWriter& writer);
 
 private:
-    // Open-addressing hash tables of node indices: children by (parent,
-    // segment), and one node per distinct segment text.
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::size_t node = TreeNode::kNone;
-    };
-
     std::size_t child(std::size_t parent, BytesView segment, bool borrowed);
     void count_segment(std::size_t node, std::uint64_t hash);
-    static void grow(std::vector<Slot>& table);
-    BytesView store(BytesView text);
     void write_node(std::size_t index, JsonWriter& writer);
     void write_leaf_attrs(const TreeNode& node, JsonWriter& writer) const;
 
     std::vector<TreeNode> nodes_;  // nodes_[0] is the root, which never gets a record
     std::vector<Attribute> attributes_;
-    std::vector<Slot> child_table_;
-    std::vector<Slot> segment_table_;
-    std::size_t child_count_ = 0;
+    // Node indices by keyed hash: children by (parent, segment), and one node
+    // per distinct segment text.
+    HashSlots child_table_;
+    HashSlots segment_table_;
     std::size_t distinct_segments_ = 0;
     std::size_t distinct_segment_bytes_ = 0;
     std::size_t total_path_bytes_ = 0;
@@ -101,10 +95,8 @@ private:
     std::vector<std::size_t> previous_chain_;
     // Children gathered for sorting while the tree is written, one run per open node.
     std::vector<std::size_t> sort_stack_;
-    // Segment and name texts, copied once into chunks that never move.
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    char* chunk_next_ = nullptr;
-    std::size_t chunk_left_ = 0;
+    // Segment and name texts, copied once.
+    ByteArena arena_;
 };
 
 // The result of analysing one array: the path member's name, the separator and the tree.
