@@ -2,146 +2,32 @@
 come back from Optimize compression as the same JSON, records of a rewritten array
 in any order and members in any order."""
 
-import json
-import random
-import struct
-
-from hypothesis import HealthCheck, given, settings
+from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from tovak_codec import Compression, compress, decompress
-
-SETTINGS = settings(
-    max_examples=200,
-    deadline=None,
-    suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large, HealthCheck.large_base_example],
+from json_model import (
+    SETTINGS,
+    TEXT_ALPHABET,
+    Num,
+    Obj,
+    applied_strategies,
+    emit,
+    looks_like_path,
+    manifests,
+    round_trip,
+    styles,
+    texts,
 )
-
-
-# --- A JSON model that can say what the standard library cannot ---------------
-
-
-class Obj:
-    """An object as its members in order; a name may repeat."""
-
-    def __init__(self, members):
-        self.members = list(members)
-
-
-class Num:
-    """A number kept as its exact text."""
-
-    def __init__(self, text):
-        self.text = text
-
-
-class Style:
-    """How a document is written: escapes and whitespace, drawn per token."""
-
-    WHITESPACE = [" ", "\n", "\t", "\r\n  ", "   "]
-    SHORT_ESCAPES = {"\b": "\\b", "\f": "\\f", "\n": "\\n", "\r": "\\r", "\t": "\\t"}
-
-    def __init__(self, rng, escape_rate, space_rate):
-        self.rng = rng
-        self.escape_rate = escape_rate
-        self.space_rate = space_rate
-
-    def space(self):
-        return self.rng.choice(self.WHITESPACE) if self.rng.random() < self.space_rate else ""
-
-    def string(self, text):
-        out = ['"']
-        for ch in text:
-            code = ord(ch)
-            if ch == '"':
-                out.append('\\"')
-            elif ch == "\\":
-                out.append("\\\\")
-            elif code < 0x20:
-                out.append(self.SHORT_ESCAPES.get(ch) or "\\u%04x" % code)
-            elif self.rng.random() < self.escape_rate:
-                out.append("\\/" if ch == "/" and self.rng.random() < 0.5 else u_escape(ch, self.rng))
-            else:
-                out.append(ch)
-        out.append('"')
-        return "".join(out)
-
-
-def u_escape(ch, rng):
-    code = ord(ch)
-    hex4 = "\\u%04X" if rng.random() < 0.5 else "\\u%04x"
-    if code < 0x10000:
-        return hex4 % code
-    code -= 0x10000
-    return hex4 % (0xD800 + (code >> 10)) + hex4 % (0xDC00 + (code & 0x3FF))
-
-
-def emit(value, style):
-    s = style.space
-    if isinstance(value, Obj):
-        members = [s() + style.string(k) + s() + ":" + s() + emit(v, style) + s() for k, v in value.members]
-        return "{" + ",".join(members) + s() + "}" if members else "{" + s() + "}"
-    if isinstance(value, list):
-        items = [s() + emit(v, style) + s() for v in value]
-        return "[" + ",".join(items) + "]" if items else "[" + s() + "]"
-    if isinstance(value, Num):
-        return value.text
-    if isinstance(value, str):
-        return style.string(value)
-    return json.dumps(value)  # None, True, False
-
-
-# --- Comparison: JSON equality up to member order and path-tree record order ----
-
-
-class Pairs(list):
-    pass
-
-
-def parse(data):
-    return json.loads(data, object_pairs_hook=Pairs)
-
-
-def canon(value):
-    """A text equal for two values that are the same JSON, ignoring the order of
-    differently named members and the order of the elements of arrays of objects
-    (a path tree returns its records in tree order). Repeated names keep their
-    relative order, which decides what a reader takes."""
-    if isinstance(value, Pairs):
-        groups = {}
-        for name, member in value:
-            groups.setdefault(name, []).append(canon(member))
-        return "{" + ",".join(sorted(json.dumps(k) + ":[" + ",".join(v) + "]" for k, v in groups.items())) + "}"
-    if isinstance(value, list):
-        items = [canon(v) for v in value]
-        if items and all(isinstance(v, Pairs) for v in value):
-            items.sort()
-        return "[" + ",".join(items) + "]"
-    return json.dumps(value)
-
-
-def applied_strategies(blob):
-    assert blob[:4] == b"XKQB" and blob[4] == 3
-    (header_len,) = struct.unpack(">I", blob[5:9])
-    return json.loads(blob[9 : 9 + header_len])["strategies"]
-
-
-def round_trip(data):
-    blob = compress(data, Compression.Optimize)
-    restored = decompress(blob, Compression.Optimize)
-    assert canon(parse(restored)) == canon(parse(data)), (data, restored)
-    return applied_strategies(blob)
+from tovak_codec import Compression, compress, decompress
 
 
 # --- Generators ----------------------------------------------------------------
 
-TEXT_ALPHABET = "ab/\\:.-_ é日😀\"\n\x01\t\u2028"
 NAMES = ["size", "mode", "tags", "mtime", "_e", "_y", "x y", "é", 'q"', "\u0001", ""]
 PATH_MEMBERS = ["path", "file", "p", "_e", "_y", "ü\"", "name"]
 SEGMENTS = ["usr", "lib", "src", "data", "logs", "a", "_e", "", "node_modules", "path_tree", "C:", ".."]
 
 numbers = st.from_regex(r"-?(0|[1-9][0-9]{0,25})(\.[0-9]{1,6})?([eE][+-]?[0-9]{1,3})?", fullmatch=True).map(Num)
-texts = st.one_of(st.text(TEXT_ALPHABET, max_size=8), st.sampled_from(["path_tree", "/x", "C:\\x"]))
 scalars = st.one_of(st.none(), st.booleans(), numbers, texts)
 names = st.one_of(st.sampled_from(NAMES), st.text(TEXT_ALPHABET, max_size=4))
 
@@ -225,16 +111,6 @@ def record_arrays(draw):
     return ([first] if wild else []) + entries
 
 
-def looks_like_path(text):
-    """The compressor's test for the member that carries the path."""
-    raw = text.encode("utf-8")
-    if raw[:1] == b"/":
-        return True
-    if raw[:1] == b"\\" and raw[1:2].isalnum():
-        return True
-    return len(raw) >= 3 and ((raw[1:2] == b":" and raw[2:3] in (b"/", b"\\")) or raw[:2] == b"\\\\")
-
-
 @st.composite
 def documents(draw):
     arrays = draw(st.lists(record_arrays(), min_size=1, max_size=3))
@@ -248,37 +124,6 @@ def documents(draw):
     if shape == "nested":
         return Obj([("a", Obj([("b", [filler] + arrays)])), ("n", Num("1"))])
     return draw(st.permutations([filler] + arrays))
-
-
-@st.composite
-def styles(draw):
-    rng = random.Random(draw(st.integers(0, 2**32)))
-    return Style(rng, draw(st.sampled_from([0.0, 0.1, 1.0])), draw(st.sampled_from([0.0, 0.3])))
-
-
-@st.composite
-def manifests(draw):
-    """What path-keyed data usually looks like: deep shared directories, unique
-    paths, scalar attributes, enough records for the tree to pay."""
-    separator = draw(st.sampled_from(["/", "\\"]))
-    words = st.from_regex(r"[a-z][a-z0-9_.é-]{3,11}", fullmatch=True)
-    directories = draw(st.lists(st.lists(words, min_size=3, max_size=6), min_size=1, max_size=4))
-    prefix = draw(st.sampled_from([separator, "C:" + separator, "D:" + separator]))
-    count = draw(st.integers(12, 60))
-    entries = []
-    for i in range(count):
-        directory = directories[i % len(directories)]
-        path = prefix + separator.join(directory + ["file_%d.%s" % (i, draw(st.sampled_from(["py", "c", "txt"])))])
-        attributes = [("size", Num(str(draw(st.integers(0, 10**9))))), ("mode", draw(st.sampled_from(["r", "rw"])))]
-        if draw(st.booleans()):
-            attributes.append(("tags", draw(st.lists(texts, max_size=2))))
-        if draw(st.booleans()):
-            attributes.append(("meta", Obj([("owner", "root"), ("n", Num("1"))])))
-        attributes = draw(st.permutations(attributes))
-        entries.append(Obj([(draw(st.just("path")), path)] + attributes))
-    if draw(st.booleans()):
-        return entries
-    return Obj([("version", Num("2")), ("files", entries), ("note", draw(texts))])
 
 
 # --- Properties ----------------------------------------------------------------

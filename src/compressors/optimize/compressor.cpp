@@ -1,6 +1,7 @@
 // Pipeline driver: strictly-shorter rewrites in list order, undone in reverse.
 #include "compressors/optimize/compressor.hpp"
 
+#include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "try.hpp"
 
@@ -11,6 +12,7 @@ namespace {
 std::vector<std::unique_ptr<SegmentStrategy>> default_strategies() {
     std::vector<std::unique_ptr<SegmentStrategy>> list;
     list.push_back(std::make_unique<PathTreeStrategy>());
+    list.push_back(std::make_unique<ColumnarStrategy>());
     return list;
 }
 

@@ -121,9 +121,10 @@ inline const char* skip_member_name(const char* p, const char* end) {
     return skip_space(p + 1, end);
 }
 
-// At the first byte of a value; past its end, or nullptr on any fault, nesting
-// of non-empty containers deeper than `max_depth` (at most kMaxDepth) included.
-inline const char* skip_value(const char* p, const char* end, int max_depth = kMaxDepth) {
+namespace detail {
+
+template <bool Measure>
+inline const char* skip_value(const char* p, const char* end, int max_depth, int* deepest) {
     bool in_object[kMaxDepth];
     int depth = 0;
     for (;;) {
@@ -140,6 +141,9 @@ inline const char* skip_value(const char* p, const char* end, int max_depth = kM
             }
             if (depth == max_depth) return nullptr;
             in_object[depth++] = object;
+            if constexpr (Measure) {
+                if (depth > *deepest) *deepest = depth;
+            }
             if (object && !(p = skip_member_name(p, end))) return nullptr;
             continue;
         }
@@ -171,6 +175,21 @@ inline const char* skip_value(const char* p, const char* end, int max_depth = kM
             break;
         }
     }
+}
+
+}  // namespace detail
+
+// At the first byte of a value; past its end, or nullptr on any fault, nesting
+// of non-empty containers deeper than `max_depth` (at most kMaxDepth) included.
+inline const char* skip_value(const char* p, const char* end, int max_depth = kMaxDepth) {
+    return detail::skip_value<false>(p, end, max_depth, nullptr);
+}
+
+// skip_value that also tells how deep the value nests: the levels of non-empty
+// containers, the value itself the first (0 for a scalar or an empty container).
+inline const char* skip_value_measured(const char* p, const char* end, int max_depth, int& depth) {
+    depth = 0;
+    return detail::skip_value<true>(p, end, max_depth, &depth);
 }
 
 // Whether a value already known to be well-formed nests non-empty containers

@@ -45,6 +45,12 @@ public:
         buf_.append(bytes);
         set_flag(true);
     }
+    // A member-name text that already holds its quotes and colon, as `key` writes it.
+    void raw_key(std::string_view key_bytes) {
+        comma_if_needed();
+        buf_.append(key_bytes);
+        set_flag(false);
+    }
     // A member-name text that already holds its quotes and colon, then the value.
     void raw_key_value(std::string_view key_bytes, std::string_view value_bytes) {
         comma_if_needed();

@@ -2,6 +2,7 @@
 // random key chosen once per process, so no input can be built to collide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,13 @@ inline std::uint64_t hash(std::string_view bytes) { return siphash<1, 3>(bytes, 
 inline std::uint64_t hash(std::uint64_t number, std::string_view bytes) {
     return siphash<1, 3>(number, bytes, process_key());
 }
+
+// The hash of unordered maps and sets keyed by byte texts; transparent, so a
+// view looks a std::string key up without a copy (pair it with std::equal_to<>).
+struct BytesHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view bytes) const { return static_cast<std::size_t>(hash(bytes)); }
+};
 
 // Spreads a combination of keyed hashes (or of a hash and an index) over all
 // 64 bits; its input must already be keyed for the result to stay unpredictable.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include "bytes.hpp"
 #include "compressors/optimize/shared/block_marker.hpp"
+#include "compressors/optimize/shared/keyed_hash.hpp"
 
 namespace tovak::optimize::columnar {
 
@@ -32,9 +34,16 @@ struct ColKey {
     bool nested() const { return kind == Kind::Nested; }
     // The plain key, or the path's segments joined with "." (nothing escaped):
     // the name that labels the column's dictionary.
-    std::string name() const;
+    std::string name() const {
+        std::string joined;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (i != 0) joined.push_back('.');
+            joined.append(segments[i]);
+        }
+        return joined;
+    }
     // The member a rebuilt row carries: the plain key or the path's last segment.
-    std::string_view member_name() const;
+    std::string_view member_name() const { return segments.empty() ? std::string_view() : segments.back(); }
     // A plain key, or a path of one segment: a member of the row object itself.
     bool top_level() const { return !nested() || segments.size() == 1; }
 };
@@ -44,7 +53,7 @@ struct BlockMembers {
     std::vector<std::string> names;
     std::vector<ColKey> keys;
     // Dictionary name to its entries, each the exact JSON text of one element.
-    std::unordered_map<std::string, std::vector<BytesView>> dicts;
+    std::unordered_map<std::string, std::vector<BytesView>, keyed_hash::BytesHash, std::equal_to<>> dicts;
     std::vector<std::vector<std::uint64_t>> absent;
     // Each column's exact text as (start, end) offsets in the block text.
     std::vector<std::pair<std::size_t, std::size_t>> col_ranges;

@@ -1,0 +1,48 @@
+// Columnar compression of one array of objects, or of one object of objects:
+// rows flattened into columns and written as a block.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "bytes.hpp"
+#include "compressors/optimize/error.hpp"
+
+namespace tovak::optimize::columnar {
+
+// Where a block stands in the texts that the decoder walks, as nesting levels
+// (the document's first value is level 1). A row's values stand at their own
+// place once the block is rebuilt, and three levels below the block
+// ("_c", the column, the value) while it is not; both must stay readable.
+struct Placement {
+    std::size_t place;  // the deepest level at which the block's own text stands in any pass
+    std::size_t orig;   // the level of the array or object the block replaces
+};
+
+// The text that try_compress_array reads: an array whose "[" is the first
+// non-whitespace byte at or after `start` in `text`. Errors count indices from
+// `start`. The array is at most `bound` bytes long: the size rule declines
+// against that early. When `bound_is_length`, the block must be shorter than
+// `bound`; otherwise shorter than the array itself.
+struct ArraySource {
+    BytesView text;
+    std::size_t start;
+    std::size_t bound;
+    bool bound_is_length;
+};
+
+struct CompressedBlock {
+    Bytes bytes;
+    std::size_t end;  // just after the array or object, in the source text
+};
+
+// The block for the array, or no value to decline.
+[[nodiscard]] Result<std::optional<CompressedBlock>> try_compress_array(const ArraySource& source, Placement where);
+
+// The object form: the block for a whole text whose first value, at `first`,
+// is an object whose member values are all objects; no value to decline. The
+// block must be shorter than `bound` (the text's length, for the pipeline).
+[[nodiscard]] Result<std::optional<CompressedBlock>> try_compress_object(BytesView text, std::size_t first,
+                                                                         std::size_t bound);
+
+}  // namespace tovak::optimize::columnar

@@ -1,0 +1,185 @@
+// Columnar compressor: the whole text as one block (an array of objects, or an object of objects), else every
+// candidate array found by the scan, each kept only where its block is shorter, spliced in.
+//
+// A text is never rewritten when it holds, anywhere, an object that the decoder
+// would take for a block, when it nests deeper than the decoder can walk, or
+// when more than whitespace follows its first value (the decoder's walk drops
+// that text whenever it rebuilds the first value).
+#include <vector>
+
+#include "compressors/optimize/shared/block_marker.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/tokenizer.hpp"
+#include "compressors/optimize/strategies/columnar/array_compress.hpp"
+#include "compressors/optimize/strategies/columnar/mod.hpp"
+#include "compressors/optimize/strategies/columnar/types.hpp"
+#include "try.hpp"
+
+namespace tovak::optimize {
+
+namespace columnar {
+
+namespace {
+
+// The scan enters containers down to this level; a text nesting deeper is left alone.
+constexpr std::size_t kMaxScanLevel = static_cast<std::size_t>(Tokenizer::kMaxDepth);
+
+// The scan's test on the array opening at `open`: its first element is an
+// object none of whose member values is an object or an array (an empty object
+// qualifies). Whatever cannot be read is no candidate.
+bool qualifies(BytesView text, std::size_t open) {
+    Tokenizer tok(text, open);
+    auto first = tok.known_array();
+    if (!first || !*first || **first != '{') return false;
+    auto name = tok.known_object();
+    while (true) {
+        if (!name) return false;
+        if (!*name) return true;
+        auto c = tok.peek();
+        if (!c || *c == '{' || *c == '[' || !tok.known_skip()) return false;
+        name = tok.next_key();
+    }
+}
+
+struct Range {
+    std::size_t start;  // at "["
+    std::size_t end;    // just after "]"
+    std::size_t level;  // the array's nesting level, the first value being 1
+};
+
+// scan_for_flat_arrays: collects the candidate arrays, descending through
+// everything else one level at a time.
+class Scanner {
+public:
+    // `root_tried`: the first value is an array that the whole-text form has
+    // analysed already; as a candidate it would decline the same way.
+    Scanner(BytesView text, std::size_t first, bool root_tried) : text_(text), tok_(text, first), root_tried_(root_tried) {}
+
+    // The tokenizer is on `c`, the first byte of a value at `level`. False when
+    // the text nests deeper than the scan goes.
+    Result<bool> scan(char c, std::size_t level) {
+        if (c != '[' && c != '{') {
+            TOVAK_TRY(from_token(tok_.known_skip()));
+            return true;
+        }
+        if (level > kMaxScanLevel) return false;
+        return c == '[' ? scan_array(level) : scan_object(level);
+    }
+
+    const std::vector<Range>& ranges() const { return ranges_; }
+    std::size_t end() const { return tok_.position(); }
+
+private:
+    Result<bool> scan_array(std::size_t level) {
+        const std::size_t start = tok_.position();
+        if (qualifies(text_, start)) {
+            TOVAK_TRY(from_token(tok_.known_skip()));
+            if (!(level == 1 && root_tried_)) ranges_.push_back(Range{start, tok_.position(), level});
+            return true;
+        }
+        TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok_.known_array()));
+        while (next) {
+            TOVAK_TRY_ASSIGN(const bool readable, scan(*next, level + 1));
+            if (!readable) return false;
+            TOVAK_TRY_ASSIGN(next, from_token(tok_.array_step()));
+        }
+        return true;
+    }
+
+    Result<bool> scan_object(std::size_t level) {
+        TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.known_object()));
+        while (name) {
+            TOVAK_TRY_ASSIGN(const char first, from_token(tok_.peek()));
+            TOVAK_TRY_ASSIGN(const bool readable, scan(first, level + 1));
+            if (!readable) return false;
+            TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key()));
+        }
+        return true;
+    }
+
+    BytesView text_;
+    Tokenizer tok_;
+    bool root_tried_;
+    std::vector<Range> ranges_;
+};
+
+struct Replacement {
+    Range range;
+    Bytes block;
+};
+
+// Every candidate compressed; the kept blocks spliced into one buffer of exact size.
+Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges) {
+    std::vector<Replacement> kept;
+    for (const Range& range : ranges) {
+        const std::size_t length = range.end - range.start;
+        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
+                         try_compress_array(ArraySource{text, range.start, length, true}, Placement{range.level, range.level}));
+        if (block) {
+            kept.push_back(Replacement{range, std::move(block->bytes)});
+            continue;
+        }
+        // Arrays left in place must stay readable at their depth; the
+        // tokenizer's skip has already bounded the one at the top.
+        const int budget = static_cast<int>(Tokenizer::kMaxDepth + 2) - static_cast<int>(range.level);
+        if (range.level > 1 && (budget <= 0 || fast::nests_deeper_than(text.substr(range.start, length), budget)))
+            return std::nullopt;
+    }
+    if (kept.empty() || block_marker::holds_block(text, kBlockTag)) return std::nullopt;
+
+    std::size_t size = text.size();
+    for (const Replacement& r : kept) size = size - (r.range.end - r.range.start) + r.block.size();
+    Bytes out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const Replacement& r : kept) {
+        out.append(text.substr(copied, r.range.start - copied));
+        out.append(r.block);
+        copied = r.range.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+Result<std::optional<Bytes>> compress_text(BytesView text) {
+    const std::size_t first = skip_json_space(text, 0);
+    if (first >= text.size())
+        return std::unexpected(reader::jerr(TokenError{TokenErrorKind::EofWhileParsingValue, text.size()}));
+    // The decoder's walk drops whatever follows a rebuilt first value.
+    const auto only_space_after = [text](std::size_t end) { return skip_json_space(text, end) == text.size(); };
+    // A whole-text block replaces the text, unless that would lose or misread something.
+    const auto whole = [&](CompressedBlock& block) -> std::optional<Bytes> {
+        if (!only_space_after(block.end) || block_marker::holds_block(text, kBlockTag)) return std::nullopt;
+        return std::move(block.bytes);
+    };
+    bool root_tried = false;
+    if (text[first] == '[') {
+        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
+                         try_compress_array(ArraySource{text, 0, text.size(), true}, Placement{1, 1}));
+        if (block) return whole(*block);
+        root_tried = true;
+    } else if (text[first] == '{' && !is_columnar_format(text)) {
+        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block, try_compress_object(text, first, text.size()));
+        if (block) return whole(*block);
+    }
+    Scanner scanner(text, first, root_tried);
+    TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
+    if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
+    return splice_blocks(text, scanner.ranges());
+}
+
+}  // namespace
+
+}  // namespace columnar
+
+Result<std::optional<Bytes>> ColumnarStrategy::try_compress(BytesView text) const {
+    // Running out of memory while analysing is a decline, not a failed compression.
+    try {
+        return columnar::compress_text(text);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace tovak::optimize
