@@ -9,6 +9,7 @@
 #include "exact_buffer.hpp"
 #include "reference_walk.hpp"
 #include "text_case.hpp"
+#include "walk_test_hook.hpp"
 
 using tovak::Bytes;
 using tovak::BytesView;
@@ -19,29 +20,6 @@ namespace traverse = tovak::optimize::traverse;
 namespace {
 
 using Case = TextCase;
-
-// Claims objects whose first member is "r" or "fail": replaces the first with
-// the text of its value, fails on the second.
-struct TestHook {
-    static std::optional<std::string> first_name(BytesView object, tovak::optimize::Tokenizer& tok) {
-        auto name = tok.next_object();
-        if (!name || !*name) return std::nullopt;
-        return std::string(**name);
-    }
-    bool claims(BytesView from_brace) const {
-        tovak::optimize::Tokenizer tok(from_brace);
-        const auto name = first_name(from_brace, tok);
-        return name == "r" || name == "fail";
-    }
-    Result<std::optional<Bytes>> operator()(BytesView object) const {
-        tovak::optimize::Tokenizer tok(object);
-        if (first_name(object, tok) == "fail") return std::unexpected(OptimizeError::invalid_format("hook failed"));
-        const std::size_t start = tovak::optimize::skip_json_space(object, tok.position());
-        tok.set_position(start);
-        if (!tok.known_skip()) return std::unexpected(OptimizeError::invalid_format("unreadable"));
-        return Bytes(tok.slice_to_current(start));
-    }
-};
 
 // "=" and the text when unchanged, "~" and the text when rebuilt, or the error.
 std::string walked(std::string_view input) {
