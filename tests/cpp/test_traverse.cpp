@@ -125,7 +125,11 @@ private:
         switch (pick(depth > 20 ? 3 : 5)) {
         case 0: object(out, depth, max_depth); break;
         case 1: array(out, depth, max_depth); break;
-        case 2: out += pick(2) ? "{\"r\":" : "{ \"r\" :"; value(out, depth + 1, max_depth); out += "}"; break;
+        case 2:
+            out += pick(4) == 0 ? "{\"grow\":" : pick(2) ? "{\"r\":" : "{ \"r\" :";
+            value(out, depth + 1, max_depth);
+            out += "}";
+            break;
         default: value(out, max_depth, max_depth);
         }
     }
