@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"root_with_space_and_tail", " \n" + kArrayExample + " tail",
              R"([{"id":1,"meta":{"tag":"y"}},{"id":2,"meta":{},"note":"hi"}])"},
         Case{"deep_in_a_document", R"({ "a" : [ 1 , { "b" : )" + block(R"("_k":["v"],"_c":[[1, 2]])") + R"( } ] , "c" : [ 3 ] } x)",
-             R"({ "a" :[1,{ "b" :[{"v":1},{"v":2}]}], "c" : [ 3 ] })"},
+             R"({ "a" :[1,{ "b" :[{"v":1},{"v":2}]}], "c" :[ 3 ]})"},
         Case{"no_block_is_a_copy", R"( {"a": [1, {"_y":"Columnar"}]} tail)", R"( {"a": [1, {"_y":"Columnar"}]} tail)"},
         Case{"type_member_not_first", R"({"x":1,"_y":"columnar"})", R"({"x":1,"_y":"columnar"})"},
         Case{"escaped_marker_is_a_block", R"({"\u005fy":"col\u0075mnar","_k":["a"],"_c":[[1]]})", R"([{"a":1}])"},

@@ -49,10 +49,7 @@ Result<Bytes> reconstruct_object(BytesView block) {
 // The walk's hook for the reading by passes.
 struct ExactHook {
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
-    Result<std::optional<Bytes>> operator()(BytesView object) const {
-        if (!claims(object)) return std::nullopt;
-        return rebuild_block_exact(object);
-    }
+    Result<std::optional<Bytes>> operator()(BytesView object) const { return rebuild_block_exact(object); }
 };
 
 }  // namespace

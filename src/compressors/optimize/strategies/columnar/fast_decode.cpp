@@ -398,7 +398,6 @@ public:
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
 
     Result<std::optional<Bytes>> operator()(BytesView object) const {
-        if (!claims(object)) return std::nullopt;
         std::optional<FastBlock> block = BlockReader(object, 1).run();
         if (!block) return give_up();
         // The walk has read this block's text at its level; what grows deeper
