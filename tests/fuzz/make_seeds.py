@@ -40,6 +40,18 @@ def records(rng, count):
             for i in range(count)]
 
 
+def orders(rng, count):
+    """Records with nested objects, optional members and arrays of objects inside."""
+    return [{"id": "ord-%d" % i, "status": rng.choice(["open", "paid", "shipped"]),
+             "customer": {"name": "user%d" % rng.randint(0, 200), "tier": rng.choice(["gold", "basic"]),
+                          "address": {"city": rng.choice(["Oslo", "Lima", "Pune"]), "zip": str(rng.randint(1000, 9999))}},
+             "items": [{"sku": "sku-%d" % rng.randint(0, 40), "qty": rng.randint(1, 5),
+                        "price": round(rng.uniform(1, 99), 2)} for _ in range(rng.randint(2, 4))],
+             **({"note": "fragile"} if rng.random() < 0.2 else {}),
+             "empty": {}}
+            for i in range(count)]
+
+
 def mixed(rng, size):
     """A document of nested values of every kind, about `size` bytes."""
     def value(depth):
@@ -150,7 +162,20 @@ def small_seeds():
                 [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
         },
+        "columnar_decompress": {
+            "array": payload_of(optimize(recs)),
+            "nested": b'{"orders":' + payload_of(optimize(json.dumps(orders(rng, 12)).encode())) + b',"n":1}',
+            "object_form": payload_of(optimize(json.dumps({"u%d" % i: r for i, r in enumerate(records(rng, 12))}).encode())),
+            "doc": doc,
+        },
+        "columnar_block": {
+            "array": payload_of(optimize(recs)),
+            "nested": payload_of(optimize(json.dumps(orders(rng, 12)).encode())),
+            "handmade": b'{"_y":"columnar","_n":["p","q"],"_k":["a",["o"],["o","b"]],"_d":{"a":["x",{"k":[1]}]},'
+                        b'"_a":[[1],[],[0]],"_c":[[0,1],[1,null],[2,3]]}',
+        },
         "roundtrip": {
+            "orders": json.dumps(orders(rng, 12)).encode(),
             "paths": paths,
             "records": recs,
             "nested_paths": nested_paths,
@@ -165,6 +190,7 @@ def large_seeds():
     big_paths = json.dumps(listing(rng, 30000, depth=12)).encode()
     big_records = json.dumps(records(rng, 15000)).encode()
     big_mixed = mixed(rng, 2_000_000)
+    big_orders = json.dumps(orders(rng, 8000)).encode()
     walker_doc = json.dumps([{"r": item} if i % 3 == 0 else item
                              for i, item in enumerate(json.loads(big_mixed))]).encode()
     block = payload_of(optimize(big_paths))
@@ -177,7 +203,9 @@ def large_seeds():
         "walker": {"large": walker_doc},
         "pathtree_decompress": {"large": b'{"files":' + block + b"}"},
         "pathtree_one_pass": {"large": block},
-        "roundtrip": {"large_paths": big_paths, "large_records": big_records},
+        "columnar_decompress": {"large": b'{"orders":' + payload_of(optimize(big_orders)) + b"}"},
+        "columnar_block": {"large": payload_of(optimize(big_records))},
+        "roundtrip": {"large_paths": big_paths, "large_records": big_records, "large_orders": big_orders},
     }
 
 
