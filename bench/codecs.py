@@ -48,6 +48,7 @@ MB = 1e6  # throughput unit: 10^6 bytes
 FAST_FRAMING = {"size": 1.02, "comp": 1 / 1.5, "decomp": 1 / 1.5}   # Gzip, Deflate: 1.5x faster, <= 2% larger
 SAME_AS_CALL = {"comp": 1.05, "decomp": 1.05}                       # Brotli, Optimize without rewrites
 PATH_KEYED = {"comp": 1.3, "decomp": 3.0}                            # Optimize with rewrites vs zstd -9
+RECORDS = PATH_KEYED                                                 # the columnar rewrite: the same goals
 
 
 @dataclass
@@ -316,6 +317,18 @@ def main() -> int:
         applied = sum(1 for r in path_rows if r.strategies and "path_tree" in r.strategies)
         print(f"path-tree rewrite applied to {applied} of {len(path_rows)} path-keyed documents; read back as: "
               + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in path_rows))
+
+    record_rows = [r for r in rows if r.method == "Optimize" and r.input.startswith("records_")]
+    if record_rows:
+        print()
+        print("== record-heavy documents: Optimize (default pipeline) vs zstandard level 9 on the raw JSON ==")
+        print("goals with the columnar rewrite applied: comp <= 1.3, decomp <= 3.0; "
+              "without any rewrite the call-overhead goal (<= 1.05) applies")
+        print_rows(record_rows, lambda r: judge(r, RECORDS if r.strategies and "columnar" in r.strategies
+                                                else goals_for(r)))
+        applied = sum(1 for r in record_rows if r.strategies and "columnar" in r.strategies)
+        print(f"columnar rewrite applied to {applied} of {len(record_rows)} record-heavy documents; read back as: "
+              + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in record_rows))
     return 0
 
 

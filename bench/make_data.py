@@ -371,6 +371,76 @@ def lock_records(rng: random.Random, n_packages: int) -> str:
     return json.dumps(doc, indent=2)
 
 
+# --- record-heavy documents ------------------------------------------------------------------------
+
+PLANS = ("free", "team", "business", "enterprise")
+COUNTRIES = ("PT", "DE", "PL", "BR", "CH", "JP", "CA", "IS", "NO", "US", "KE", "KR", "GR", "IE")
+
+
+def user_record(rng: random.Random, i: int) -> dict:
+    """A user as an API lists it: optional members, nested objects of several levels, lists."""
+    p = person(rng)
+    rec = {"id": 100_000 + i, "name": p["name"], "email": p["email"], "active": rng.random() < 0.9,
+           "plan": rng.choice(PLANS), "created_at": iso_time(1_600_000_000 + rng.randint(0, 10**8)),
+           "address": {"city": p["city"], "country": rng.choice(COUNTRIES),
+                       "geo": {"lat": round(rng.uniform(-60, 70), 4), "lon": round(rng.uniform(-170, 170), 4)}},
+           "preferences": {"theme": rng.choice(("dark", "light", "system")), "language": rng.choice(("en", "de", "pt", "ja")),
+                           "notifications": {"email": rng.random() < 0.7, "sms": rng.random() < 0.1}},
+           "roles": [rng.choice(("admin", "editor", "viewer", "billing")) for _ in range(rng.randint(1, 3))],
+           "score": round(rng.random() * 100, 2)}
+    if rng.random() < 0.3:
+        rec["manager_id"] = 100_000 + rng.randint(0, max(1, i))
+    if rng.random() < 0.2:
+        rec["phone"] = f"+{rng.randint(1, 99)} {rng.randint(100, 999)} {rng.randint(1000, 9999)}"
+    if rng.random() < 0.1:
+        rec["deleted_at"] = None
+    if rng.random() < 0.15:
+        rec["metadata"] = {}
+    return rec
+
+
+def order_record(rng: random.Random, i: int) -> dict:
+    """An order with its customer and line items: arrays of objects inside each row."""
+    items = [{"sku": f"SKU-{rng.randint(1, 400):05d}", "name": f"{word(rng)} {word(rng)}", "qty": rng.randint(1, 4),
+              "unit_price": round(rng.uniform(2, 300), 2), "currency": "EUR"} for _ in range(rng.randint(1, 5))]
+    rec = {"order_id": f"ord_{hex_id(rng, 12)}", "status": rng.choice(("pending", "paid", "shipped", "delivered", "refunded")),
+           "placed_at": iso_time(1_690_000_000 + i * 37), "customer": {"id": rng.randint(1, 20_000),
+           "tier": rng.choice(("standard", "silver", "gold")), "country": rng.choice(COUNTRIES)},
+           "items": items, "total": round(sum(it["qty"] * it["unit_price"] for it in items), 2),
+           "shipping": {"method": rng.choice(("standard", "express", "pickup")), "cost": rng.choice((0, 4.9, 9.9))}}
+    if rng.random() < 0.25:
+        rec["coupon"] = rng.choice(("WELCOME10", "SPRING", "VIP"))
+    if rng.random() < 0.1:
+        rec["notes"] = sentence(rng)
+    return rec
+
+
+def event_record(rng: random.Random, i: int) -> dict:
+    """A flat analytics event: scalars only, so the array is found inside a larger document."""
+    rec = {"ts": 1_700_000_000_000 + i * 113, "event": rng.choice(("page_view", "click", "scroll", "purchase", "signup")),
+           "user": rng.randint(1, 50_000), "session": hex_id(rng, 16), "path": "/" + word(rng) + "/" + word(rng),
+           "country": rng.choice(COUNTRIES), "device": rng.choice(("desktop", "mobile", "tablet")),
+           "duration_ms": rng.randint(0, 30_000)}
+    if rng.random() < 0.3:
+        rec["referrer"] = rng.choice(("google", "newsletter", "direct", "partner"))
+    return rec
+
+
+def records_array(rng: random.Random, make, target: int) -> str:
+    return json.dumps(fill(make, target, rng, json.dumps), ensure_ascii=False)
+
+
+def records_by_id(rng: random.Random, target: int) -> str:
+    """An object of objects keyed by id, as a cache or an export keyed by primary key."""
+    users = fill(user_record, target, rng, json.dumps)
+    return json.dumps({f"user_{u['id']}": u for u in users}, ensure_ascii=False)
+
+
+def events_in_document(rng: random.Random, target: int) -> str:
+    events = fill(event_record, target, rng, json.dumps)
+    return json.dumps({"export": {"source": "web", "generated_at": iso_time(1_700_600_000)}, "events": events})
+
+
 # --- non-JSON inputs -------------------------------------------------------------------------------
 
 def concat_files(roots: list[str], limit: int, pattern_ok) -> bytes:
@@ -418,6 +488,10 @@ def outputs(small: bool):
         ("paths_coverage_keyed.json", 9, lambda r: coverage_keyed(r, 1_200)),
         ("paths_coverage_records.json", 10, lambda r: coverage_records(r, 2_000)),
         ("paths_lock_records.json", 11, lambda r: lock_records(r, 8_000)),
+        ("records_users_array.json", 13, lambda r: records_array(r, user_record, 4 * MB)),
+        ("records_orders_array.json", 14, lambda r: records_array(r, order_record, 4 * MB)),
+        ("records_users_by_id.json", 15, lambda r: records_by_id(r, 3 * MB)),
+        ("records_events_in_document.json", 16, lambda r: events_in_document(r, 3 * MB)),
         ("binary_random_4mb.bin", 12, lambda r: r.randbytes(4 * MB)),
         ("binary_shared_libs_8mb.bin", 0, lambda r: shared_libraries(8 * MB)),
         ("text_licenses.txt", 0, lambda r: license_text(2 * MB)),

@@ -16,7 +16,10 @@ namespace tovak::optimize::fast {
 inline constexpr int kMaxDepth = 200;
 inline constexpr std::size_t kMaxIntegerDigits = 4300;
 
-inline bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// Most bytes met are no whitespace: one comparison rules them out.
+inline bool is_space(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
+}
 inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Runs of spaces (indentation) 16 at a time.

@@ -3,6 +3,7 @@
 // index matches, so one table serves any key shape without copying keys.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -41,7 +42,17 @@ public:
 
     std::size_t size() const { return count_; }
 
+    // Empties the table for reuse; one that grew large starts small again, so
+    // that clearing stays proportional to what the next use puts in.
+    void clear() {
+        if (slots_.size() > kReusedSlots) slots_.assign(kReusedSlots, Slot{});
+        else std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+    }
+
 private:
+    static constexpr std::size_t kReusedSlots = 256;
+
     struct Slot {
         std::uint64_t hash = 0;
         std::size_t index = kNone;

@@ -32,7 +32,7 @@ Result<Bytes> reconstruct_array(BytesView block) {
     if (rows == 0) return Bytes("[]");
     TOVAK_TRY_ASSIGN(ColumnValues values, load_all_column_values(block, members));
     apply_absent_markers(values, members.absent);
-    return write_rebuilt(std::nullopt, members.keys, values, rows, block.size(), false);
+    return write_rebuilt(std::nullopt, members.keys, values, rows, block.size());
 }
 
 Result<Bytes> reconstruct_object(BytesView block) {
@@ -43,7 +43,7 @@ Result<Bytes> reconstruct_object(BytesView block) {
     TOVAK_TRY_ASSIGN(ColumnValues values, load_all_column_values(block, members));
     apply_absent_markers(values, members.absent);
     return write_rebuilt(std::span<const std::string>(members.names), members.keys, values, members.names.size(),
-                         block.size(), false);
+                         block.size());
 }
 
 // The walk's hook for the reading by passes.
@@ -55,8 +55,7 @@ struct ExactHook {
 }  // namespace
 
 Result<Bytes> write_rebuilt(std::optional<std::span<const std::string>> names, std::span<const ColKey> keys,
-                            const ColumnValues& values, std::size_t rows, std::size_t capacity,
-                            bool refuse_type_member_first) {
+                            const ColumnValues& values, std::size_t rows, std::size_t capacity) {
     // A short column has no value to read in some row: nothing is written.
     for (std::size_t column = 0; column < values.columns(); ++column) {
         if (values.count(column) < rows)
@@ -64,22 +63,38 @@ Result<Bytes> write_rebuilt(std::optional<std::span<const std::string>> names, s
                 "column " + std::to_string(column) + " holds " + std::to_string(values.count(column)) +
                 " values for " + std::to_string(rows) + " rows"));
     }
-    const KeyStructure structure(keys);
-    JsonWriter out = JsonWriter::with_capacity(capacity);
-    RowWriter writer(keys, structure, values, out, refuse_type_member_first);
-    if (names) {
-        out.begin_object();
-        for (std::size_t row = 0; row < rows; ++row) {
-            out.key((*names)[row]);
-            TOVAK_TRY(writer.write_row(row));
-        }
-        out.end_object();
-    } else {
-        out.begin_array();
-        for (std::size_t row = 0; row < rows; ++row) TOVAK_TRY(writer.write_row(row));
-        out.end_array();
+    std::vector<BytesView> segments;
+    std::vector<KeyRef> refs;
+    Bytes key_bytes;
+    std::vector<std::size_t> key_ends;
+    for (const ColKey& key : keys) {
+        refs.push_back(KeyRef{key.nested(), static_cast<std::uint32_t>(segments.size()),
+                              static_cast<std::uint32_t>(key.segments.size())});
+        segments.insert(segments.end(), key.segments.begin(), key.segments.end());
+        append_key_text(key.member_name(), key_bytes);
+        key_ends.push_back(key_bytes.size());
     }
-    return std::move(out).into_bytes();
+    std::vector<BytesView> key_texts;
+    for (std::size_t i = 0, start = 0; i < key_ends.size(); start = key_ends[i++])
+        key_texts.push_back(BytesView(key_bytes).substr(start, key_ends[i] - start));
+    KeyStructure structure;
+    structure.build(refs, segments);
+    RowWriter writer;
+    writer.reset(structure, key_texts, false);
+
+    Bytes out;
+    out.reserve(capacity);
+    out.push_back(names ? '{' : '[');
+    std::vector<BytesView> row(values.columns());
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (r != 0) out.push_back(',');
+        if (names) append_key_text((*names)[r], out);
+        std::size_t bytes = 0;
+        for (std::size_t c = 0; c < row.size(); ++c) bytes += (row[c] = values.at(c, r)).size();
+        TOVAK_TRY(writer.write_row(row, bytes, out));
+    }
+    out.push_back(names ? '}' : ']');
+    return out;
 }
 
 Result<Bytes> rebuild_block_exact(BytesView block) {

@@ -1,17 +1,20 @@
-// The one-walk reading: each block read in the writer's member order, its values scanned on pointers, the
-// blocks among them rebuilt right where they are met, so decoding reads the text about once whatever the
-// nesting of blocks. It gives up, leaving the decision to the passes, whenever its result could differ.
+// The one-walk reading: each block read in the writer's member order, its columns scanned on pointers once to
+// check them and to rebuild the blocks among their values right where they stand, then streamed row by row
+// into the output; so decoding reads the text about once whatever the nesting of blocks, and keeps no list of
+// values. It gives up, leaving the decision to the passes, whenever its result could differ.
 //
 // The passes would walk every intermediate text, each within the walker's
 // nesting limit; this reading checks the same by carrying, for every block,
 // how deep its own text nests and how deep its region gets at any later pass.
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/hash_slots.hpp"
+#include "compressors/optimize/shared/int_parse.hpp"
+#include "compressors/optimize/shared/keyed_hash.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/traverse.hpp"
@@ -31,57 +34,149 @@ constexpr int kMaxLevel = Tokenizer::kMaxDepth + 1;
 constexpr int kColumnElementDepth = Tokenizer::kMaxDepth - 1;
 constexpr int kDictElementDepth = Tokenizer::kMaxDepth;
 constexpr std::size_t kOutputReserveFactor = 4;
-
-// A value of a block as this reading keeps it.
-struct Value {
-    BytesView text;
-    int written_depth = 0;  // as it stands in the block's text
-    int rebuilt_depth = 0;  // the deepest it gets at any later pass (blocks among it rebuilt or not)
-    bool settled = false;   // a dictionary entry checked, or rebuilt, for writing
-};
-
-// A rebuilt block: its bytes, how far its text ran, how deep its text nests,
-// and how deep its region nests at any later pass.
-struct FastBlock {
-    Bytes bytes;
-    std::size_t end = 0;
-    int text_depth = 0;
-    int rebuilt_depth = 0;
-};
+constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
 // Depth of a container holding children as deep as `deepest`, or 0 when empty.
 int container_depth(bool empty, int deepest) { return empty ? 0 : 1 + deepest; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool begins_number(char c) { return c == '-' || is_digit(c) || c == 'I' || c == 'N'; }
 
-// The block reader, for one block and the blocks among its values.
-class BlockReader {
+// A decoded name: a slice of the block when it has no escapes, else of the
+// block state's decoded text (views are made once all names are read).
+struct TextRef {
+    std::size_t offset;
+    std::size_t size;
+    bool decoded;
+};
+
+struct DictEntry {
+    BytesView text;          // the element's text; once settled, what is written for it
+    int written_depth = 0;   // as it stands in the block
+    int rebuilt_depth = 0;   // the deepest it gets at any later pass
+    bool settled = false;
+    std::size_t arena_offset = SIZE_MAX;  // a block: its rebuilt rows, in the arena
+    std::size_t arena_size = 0;
+};
+
+struct Dict {
+    TextRef name_ref;
+    BytesView name;
+    std::uint32_t first;  // its entries: dict_entries[first, first + count)
+    std::uint32_t count;
+};
+
+// One element as the rows take it: its text in the block (offset, size), a
+// dictionary entry, the rows of a block rebuilt into the arena, or absent
+// (size 0: no value text is empty).
+struct ValueRef {
+    static constexpr std::uint32_t kDictEntry = static_cast<std::uint32_t>(-1);  // offset: the entry's index
+    static constexpr std::uint32_t kRebuilt = static_cast<std::uint32_t>(-2);    // offset: into the arena list
+
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+
+// One column: its elements' references, a run of the block state's list.
+struct ColumnScan {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// The rows of a block among the values, rebuilt into the arena.
+struct Rebuilt {
+    std::size_t offset;
+    std::size_t size;
+};
+
+// What reading one block needs; kept for the next block of the same generation.
+struct BlockState {
+    std::string decoded;
+    std::vector<TextRef> name_refs, segment_refs;
+    std::vector<BytesView> names, segments;
+    std::vector<KeyRef> keys;
+    std::vector<Dict> dicts;
+    std::vector<DictEntry> dict_entries;
+    HashSlots dict_table;
+    std::vector<std::uint64_t> absent;                           // every list, one after the other
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lists;  // each list's run of absent
+    std::vector<ColumnScan> columns;
+    std::vector<ValueRef> values;  // every column's elements, one column after the other
+    std::vector<Rebuilt> rebuilt;
+    Bytes arena;  // rows of the blocks among the values
+    KeyStructure structure;
+    RowWriter writer;
+    Bytes key_text_bytes;
+    std::vector<std::size_t> key_ends;
+    std::vector<BytesView> key_texts;
+    std::vector<BytesView> row;
+    std::string joined;
+
+    void reset() {
+        decoded.clear();
+        name_refs.clear();
+        segment_refs.clear();
+        names.clear();
+        segments.clear();
+        keys.clear();
+        dicts.clear();
+        dict_entries.clear();
+        absent.clear();
+        lists.clear();
+        columns.clear();
+        values.clear();
+        rebuilt.clear();
+        arena.clear();
+        key_text_bytes.clear();
+        key_ends.clear();
+        key_texts.clear();
+    }
+};
+
+// One state per generation of nested blocks, reused by siblings.
+class StatePool {
 public:
-    BlockReader(BytesView block, std::size_t generation) : block_(block), tok_(block), generation_(generation) {}
-
-    std::optional<FastBlock> run() {
-        if (generation_ > kMaxBlockNesting) return std::nullopt;
-        if (!read_members()) return std::nullopt;
-        if (keys_.empty() || columns_.columns() == 0 || keys_.size() != columns_.columns()) return std::nullopt;
-        if (object_form_ && names_.empty()) return std::nullopt;
-        FastBlock result;
-        result.end = end_;
-        result.text_depth = text_depth_;
-        // Rows repeat their member names: room for them, within a few times the block.
-        std::size_t names = 0;
-        for (const ColKey& key : keys_) names += key.member_name().size() + 4;
-        const std::size_t capacity =
-            block_.size() + std::min(rows_ * names, kOutputReserveFactor * block_.size());
-        auto rebuilt = write_rebuilt(object_form_ ? std::optional(std::span<const std::string>(names_)) : std::nullopt,
-                                     keys_, columns_, rows_, capacity, true);
-        if (!rebuilt) return std::nullopt;
-        result.bytes = std::move(*rebuilt);
-        result.rebuilt_depth = rows_ == 0 ? 0 : std::max(1, rebuilt_depth_);
-        return result;
+    BlockState& at(std::size_t generation) {
+        while (states_.size() < generation) states_.push_back(std::make_unique<BlockState>());
+        BlockState& state = *states_[generation - 1];
+        state.reset();
+        return state;
     }
 
 private:
-    using Dict = std::vector<Value>;
+    std::vector<std::unique_ptr<BlockState>> states_;
+};
+
+// How a block read: how far its text ran, how deep its text nests, and how
+// deep its region nests at any later pass (its own first level being 1).
+struct BlockExtent {
+    std::size_t end = 0;
+    int text_depth = 0;
+    int rebuilt_depth = 0;
+};
+
+class BlockReader {
+public:
+    BlockReader(BytesView block, std::size_t generation, StatePool& pool)
+        : block_(block), tok_(block), generation_(generation), pool_(pool), s_(pool.at(generation)) {}
+
+    // Appends the rebuilt rows to `out`; nothing when in doubt.
+    std::optional<BlockExtent> run(Bytes& out) {
+        // Element references keep 32-bit offsets.
+        if (generation_ > kMaxBlockNesting || block_.size() >= ValueRef::kRebuilt) return std::nullopt;
+        if (!read_members() || !check_counts()) return std::nullopt;
+        if (!write_rows(out)) return std::nullopt;
+        return BlockExtent{end_, 1 + member_depth_, rows_ == 0 ? 0 : std::max(1, rebuilt_depth_)};
+    }
+
+private:
+    const char* data() const { return block_.data(); }
+    const char* limit() const { return block_.data() + block_.size(); }
+    // Past whitespace; a compact block has none, so one comparison mostly.
+    const char* space(const char* p) const {
+        return p != limit() && static_cast<unsigned char>(*p) <= ' ' ? fast::skip_space(p, limit()) : p;
+    }
+    void member(int depth) { member_depth_ = std::max(member_depth_, depth); }
 
     bool read_members() {
         auto name = tok_.next_object();
@@ -90,29 +185,20 @@ private:
         if (!next || !*next) return false;
         if (**next == kNamesMember) {
             object_form_ = true;
-            if (!read_names()) return false;
-            if (!(next = tok_.next_key()) || !*next) return false;
+            if (!read_names() || !(next = tok_.next_key()) || !*next) return false;
         }
-        if (**next != kKeysMember || !read_keys()) return false;
-        if (!(next = tok_.next_key()) || !*next) return false;
-        if (**next == kDictMember) {
-            if (!read_dicts()) return false;
-            if (!(next = tok_.next_key()) || !*next) return false;
-        }
-        if (**next == kAbsentMember) {
-            if (!read_absent()) return false;
-            if (!(next = tok_.next_key()) || !*next) return false;
-        }
-        if (**next != kColsMember || !read_columns()) return false;
+        if (**next != kKeysMember || !read_keys() || !(next = tok_.next_key()) || !*next) return false;
+        if (**next == kDictMember && (!read_dicts() || !(next = tok_.next_key()) || !*next)) return false;
+        if (**next == kAbsentMember && (!read_absent() || !(next = tok_.next_key()) || !*next)) return false;
+        if (**next != kColsMember) return false;
+        resolve_names();
+        if (!read_columns()) return false;
         // "_c" must be the last member: a later one could replace what was read.
         next = tok_.next_key();
         if (!next || *next) return false;
         end_ = tok_.position();
-        text_depth_ = 1 + member_depth_;
         return true;
     }
-
-    void member(int depth) { member_depth_ = std::max(member_depth_, depth); }
 
     // The elements of the array at the tokenizer, each handed to `element(first byte)`.
     template <class Element>
@@ -125,39 +211,60 @@ private:
         return next.has_value();
     }
 
+    // A decoded string read from the tokenizer, kept as a reference.
+    bool read_text(std::vector<TextRef>& refs) {
+        auto text = tok_.next_str();
+        if (!text) return false;
+        refs.push_back(keep(*text));
+        return true;
+    }
+
+    TextRef keep(BytesView text) {
+        const std::less<const char*> before;
+        if (!before(text.data(), data()) && !before(limit(), text.data() + text.size()))
+            return TextRef{static_cast<std::size_t>(text.data() - data()), text.size(), false};
+        s_.decoded.append(text);
+        return TextRef{s_.decoded.size() - text.size(), text.size(), true};
+    }
+
+    BytesView view(const TextRef& ref) const {
+        return ref.decoded ? BytesView(s_.decoded).substr(ref.offset, ref.size) : block_.substr(ref.offset, ref.size);
+    }
+
+    // Once every name is read, their views: the decoded text no longer moves.
+    void resolve_names() {
+        for (const TextRef& ref : s_.name_refs) s_.names.push_back(view(ref));
+        for (const TextRef& ref : s_.segment_refs) s_.segments.push_back(view(ref));
+        for (Dict& dict : s_.dicts) dict.name = view(dict.name_ref);
+        // A later dictionary of the same name replaces an earlier one: the last is found first.
+        s_.dict_table.clear();
+        for (std::size_t i = s_.dicts.size(); i-- > 0;) {
+            const BytesView name = s_.dicts[i].name;
+            s_.dict_table.find_or_insert(keyed_hash::hash(name), i, [&](std::size_t d) { return s_.dicts[d].name == name; });
+        }
+    }
+
     bool read_names() {
-        const bool ok = each_element([&](char) {
-            auto text = tok_.next_str();
-            if (!text) return false;
-            names_.emplace_back(*text);
-            return true;
-        });
-        member(container_depth(names_.empty(), 0));
+        const bool ok = each_element([&](char) { return read_text(s_.name_refs); });
+        member(container_depth(s_.name_refs.empty(), 0));
         return ok;
     }
 
     bool read_keys() {
         bool paths = false;
         const bool ok = each_element([&](char first) {
+            KeyRef key{first == '[', static_cast<std::uint32_t>(s_.segment_refs.size()), 0};
             if (first == '"') {
-                auto text = tok_.next_str();
-                if (!text) return false;
-                keys_.push_back(ColKey{ColKey::Kind::Plain, {std::string(*text)}});
-                return true;
+                if (!read_text(s_.segment_refs)) return false;
+            } else if (first != '[' || !each_element([&](char) { return read_text(s_.segment_refs); })) {
+                return false;  // a skipped key, or a fault: left to the reading by the letter
             }
-            if (first != '[') return false;  // a skipped key: left to the reading by the letter
-            ColKey key{ColKey::Kind::Nested, {}};
-            const bool read = each_element([&](char) {
-                auto text = tok_.next_str();
-                if (!text) return false;
-                key.segments.emplace_back(*text);
-                return true;
-            });
-            paths |= !key.segments.empty();
-            keys_.push_back(std::move(key));
-            return read;
+            key.count = static_cast<std::uint32_t>(s_.segment_refs.size()) - key.first;
+            paths |= key.nested && key.count > 0;
+            s_.keys.push_back(key);
+            return true;
         });
-        member(container_depth(keys_.empty(), paths ? 1 : 0));
+        member(container_depth(s_.keys.empty(), paths ? 1 : 0));
         return ok;
     }
 
@@ -165,19 +272,24 @@ private:
         auto name = tok_.next_object();
         int deepest = -1;
         while (name && *name) {
-            std::string owned(**name);
-            Dict entries;
+            Dict dict{keep(**name), {}, static_cast<std::uint32_t>(s_.dict_entries.size()), 0};
             int entry_depth = -1;
             const bool ok = each_element([&](char) {
-                Value value;
-                if (!skip_measured(kDictElementDepth, value)) return false;
-                entry_depth = std::max(entry_depth, value.written_depth);
-                entries.push_back(value);
+                DictEntry entry;
+                const char* const start = data() + skip_json_space(block_, tok_.position());
+                const char* const end = fast::skip_value_measured(start, limit(), kDictElementDepth, entry.written_depth);
+                if (end == nullptr) return false;
+                entry.text = BytesView(start, static_cast<std::size_t>(end - start));
+                entry.rebuilt_depth = entry.written_depth;
+                entry_depth = std::max(entry_depth, entry.written_depth);
+                tok_.set_position(static_cast<std::size_t>(end - data()));
+                s_.dict_entries.push_back(entry);
                 return true;
             });
             if (!ok) return false;
-            deepest = std::max(deepest, container_depth(entries.empty(), entry_depth));
-            dicts_.insert_or_assign(std::move(owned), Dict(std::move(entries)));
+            dict.count = static_cast<std::uint32_t>(s_.dict_entries.size()) - dict.first;
+            deepest = std::max(deepest, container_depth(dict.count == 0, entry_depth));
+            s_.dicts.push_back(dict);
             name = tok_.next_key();
         }
         member(container_depth(deepest < 0, deepest));
@@ -188,140 +300,191 @@ private:
         int deepest = -1;
         const bool ok = each_element([&](char first) {
             if (first != '[') return false;
-            std::vector<std::uint64_t> positions;
+            const auto list_first = static_cast<std::uint32_t>(s_.absent.size());
             const bool read = each_element([&](char) {
                 auto digits = tok_.next_number_bytes();
                 if (!digits) return false;
                 const auto position = int_parse::parse_u64(*digits);
-                // Kept in order, so each column finds its positions with one cursor.
-                if (!position || (!positions.empty() && *position < positions.back())) return false;
-                positions.push_back(*position);
+                if (!position) return false;
+                s_.absent.push_back(*position);
                 return true;
             });
-            deepest = std::max(deepest, container_depth(positions.empty(), 0));
-            absent_.push_back(std::move(positions));
+            const auto count = static_cast<std::uint32_t>(s_.absent.size()) - list_first;
+            deepest = std::max(deepest, container_depth(count == 0, 0));
+            s_.lists.emplace_back(list_first, count);
             return read;
         });
-        member(container_depth(absent_.empty(), deepest));
+        member(container_depth(s_.lists.empty(), deepest));
         return ok;
     }
 
-    // A value's text from the tokenizer's position, skipped within `limit`
-    // levels; its depth measured.
-    bool skip_measured(int limit, Value& value) {
-        const char* const data = block_.data();
-        const char* const start = data + skip_json_space(block_, tok_.position());
-        int depth = 0;
-        const char* const end = fast::skip_value_measured(start, data + block_.size(), limit, depth);
-        if (end == nullptr) return false;
-        value.text = BytesView(start, static_cast<std::size_t>(end - start));
-        value.written_depth = value.rebuilt_depth = depth;
-        tok_.set_position(static_cast<std::size_t>(end - data));
+    // The dictionary named like the column's key, or kNone.
+    std::uint32_t dict_of(const KeyRef& key) {
+        if (s_.dicts.empty()) return kNone;
+        s_.joined.clear();
+        for (std::uint32_t i = 0; i < key.count; ++i) {
+            if (i != 0) s_.joined.push_back('.');
+            s_.joined.append(s_.segments[key.first + i]);
+        }
+        const std::size_t found = s_.dict_table.find(keyed_hash::hash(s_.joined),
+                                                     [&](std::size_t d) { return s_.dicts[d].name == s_.joined; });
+        return found == HashSlots::kNone ? kNone : static_cast<std::uint32_t>(found);
+    }
+
+    // The columns, each scanned once: checked, counted, the blocks among its
+    // values rebuilt, depths measured. The tokenizer is just after "_c":.
+    bool read_columns() {
+        const char* p = fast::skip_space(data() + tok_.position(), limit());
+        if (p == limit() || *p != '[') return false;
+        p = fast::skip_space(p + 1, limit());
+        int deepest = -1;
+        if (p != limit() && *p == ']') {
+            ++p;
+        } else {
+            for (;;) {
+                if (p == limit() || *p != '[' || s_.columns.size() >= s_.keys.size()) return false;
+                int column_depth = -1;
+                p = scan_column(p, column_depth);
+                if (p == nullptr) return false;
+                deepest = std::max(deepest, container_depth(column_depth < 0, column_depth));
+                p = fast::skip_space(p, limit());
+                if (p == limit()) return false;
+                if (*p == ']') {
+                    ++p;
+                    break;
+                }
+                if (*p != ',') return false;
+                p = fast::skip_space(p + 1, limit());
+            }
+        }
+        rows_ = object_form_ ? s_.names.size() : s_.columns.empty() ? 0 : s_.columns[0].count;
+        member(container_depth(deepest < 0, deepest));
+        tok_.set_position(static_cast<std::size_t>(p - data()));
         return true;
     }
 
-    bool read_columns() {
-        columns_.starts.push_back(0);
-        int deepest = -1;
-        std::size_t index = 0;
-        const bool ok = each_element([&](char first) {
-            if (first != '[' || index >= keys_.size()) return false;
-            int column_depth = -1;
-            if (!read_column(index, column_depth)) return false;
-            deepest = std::max(deepest, container_depth(column_depth < 0, column_depth));
-            columns_.starts.push_back(columns_.values.size());
-            if (index == 0 && !object_form_) rows_ = columns_.count(0);
-            ++index;
-            return true;
-        });
-        if (object_form_) rows_ = names_.size();
-        member(container_depth(deepest < 0, deepest));
-        return ok;
-    }
-
-    // One column's elements, each a value (absent ones left empty), their
-    // deepest written depth into `deepest`.
-    bool read_column(std::size_t column, int& deepest) {
-        const ColKey& key = keys_[column];
-        const auto dict_it = dicts_.find(key.name());
-        Dict* const dict = dict_it == dicts_.end() ? nullptr : &dict_it->second;
-        const std::vector<std::uint64_t>* absent = column < absent_.size() ? &absent_[column] : nullptr;
-        std::size_t cursor = 0;
-        // Values beyond the rows are still checked, but never written.
-        const std::size_t visible_rows = object_form_ ? names_.size() : column == 0 ? SIZE_MAX : rows_;
-        const int chain = key.nested() ? std::max<int>(1, static_cast<int>(key.segments.size())) : 1;
-        std::size_t row = 0;
-        return each_element([&](char first) {
-            bool present = row < visible_rows;
-            if (absent != nullptr) {
-                while (cursor < absent->size() && (*absent)[cursor] < row) ++cursor;
-                if (cursor < absent->size() && (*absent)[cursor] == row) present = false;
-            }
-            ++row;
-            Value value;
-            if (!read_element(first, dict, present, value)) return false;
-            deepest = std::max(deepest, value.written_depth);
-            if (present) rebuilt_depth_ = std::max(rebuilt_depth_, 1 + chain + value.rebuilt_depth);
-            columns_.values.push_back(present ? value.text : BytesView());
-            return true;
-        });
-    }
-
-    bool read_element(char first, Dict* dict, bool present, Value& value) {
-        const char* const data = block_.data();
-        const char* p = data + tok_.position();
-        const char* const end = data + block_.size();
-        if (first == 'n') {
-            if (end - p < 4 || BytesView(p, 4) != "null") return false;
-            value.text = "null";
-            tok_.set_position(tok_.position() + 4);
-            return true;
+    // One column from its "[" at `p`: each element checked, referenced, and
+    // rebuilt when it is a block; past its "]", or nullptr. Absent elements
+    // are read like the others (the compressor writes null there) and marked
+    // afterwards.
+    const char* scan_column(const char* p, int& deepest) {
+        const std::size_t index = s_.columns.size();
+        const KeyRef& key = s_.keys[index];
+        const std::uint32_t dict = dict_of(key);
+        ColumnScan column{s_.values.size(), 0};
+        // Once the first column is read the rows are known: room for every
+        // column's, within what the block can hold (an element takes two bytes).
+        if (index == 1 || (index == 0 && object_form_)) {
+            const std::size_t rows = object_form_ ? s_.names.size() : s_.values.size();
+            s_.values.reserve(std::min(s_.values.size() + (s_.keys.size() - index) * rows, block_.size() / 2));
         }
-        if (dict != nullptr && (first == '-' || is_digit(first) || first == 'I' || first == 'N')) {
-            // A plain non-negative integer, nothing else: the reading by the letter names any fault.
-            const char* const digits = p;
+        int rebuilt = 0;
+        p = space(p + 1);
+        if (p != limit() && *p == ']') {
+            s_.columns.push_back(column);
+            return p + 1;
+        }
+        for (;;) {
+            int written = 0;
+            int value_rebuilt = 0;
+            const char* const start = p;
+            ValueRef ref{static_cast<std::uint32_t>(p - data()), 0};
+            p = scan_element(p, dict, ref, written, value_rebuilt);
+            if (p == nullptr) return nullptr;
+            if (ref.size == 0) ref.size = static_cast<std::uint32_t>(p - start);
+            s_.values.push_back(ref);
+            deepest = std::max(deepest, written);
+            rebuilt = std::max(rebuilt, value_rebuilt);
+            p = space(p);
+            if (p == limit()) return nullptr;
+            if (*p == ']') break;
+            if (*p != ',') return nullptr;
+            p = space(p + 1);
+        }
+        column.count = s_.values.size() - column.first;
+        if (index < s_.lists.size()) {
+            const auto [first, count] = s_.lists[index];
+            for (std::uint32_t i = first; i < first + count; ++i)
+                if (s_.absent[i] < column.count) s_.values[column.first + s_.absent[i]].size = 0;
+        }
+        const int chain = key.nested ? std::max<int>(1, static_cast<int>(key.count)) : 1;
+        rebuilt_depth_ = std::max(rebuilt_depth_, 1 + chain + rebuilt);
+        s_.columns.push_back(column);
+        return p + 1;
+    }
+
+    // One element at `p`: checked, and rebuilt when it is a block; a
+    // dictionary index or a rebuilt block set `ref`. Past it, or nullptr.
+    const char* scan_element(const char* p, std::uint32_t dict, ValueRef& ref, int& written, int& rebuilt) {
+        const char first = *p;
+        if (first == 'n') return fast::skip_literal(p, limit(), "null", 4);
+        if (dict != kNone && begins_number(first)) {
             std::uint64_t index = 0;
-            while (p != end && is_digit(*p)) {
-                if (__builtin_mul_overflow(index, 10u, &index) || __builtin_add_overflow(index, *p - '0', &index))
-                    return false;
-                ++p;
-            }
-            if (p == digits || (*digits == '0' && p - digits > 1)) return false;
-            if (p != end && (*p == '.' || *p == 'e' || *p == 'E')) return false;
-            if (index >= dict->size()) return false;
-            tok_.set_position(static_cast<std::size_t>(p - data));
-            Value& entry = (*dict)[index];
-            if (present && !settle(entry)) return false;
-            value = entry;
-            value.written_depth = 0;  // the index itself
-            return true;
+            p = parse_index(p, index);
+            if (p == nullptr || index >= s_.dicts[dict].count) return nullptr;
+            const std::size_t entry_index = s_.dicts[dict].first + index;
+            DictEntry& entry = s_.dict_entries[entry_index];
+            if (!settle(entry)) return nullptr;
+            rebuilt = entry.rebuilt_depth;
+            ref = ValueRef{static_cast<std::uint32_t>(entry_index), ValueRef::kDictEntry};
+            return p;
         }
-        if (first == '{' && present && is_columnar_format(BytesView(p, static_cast<std::size_t>(end - p)))) {
+        if (first != '[' && first != '{') return skip_scalar(p);
+        const BytesView rest(p, static_cast<std::size_t>(limit() - p));
+        if (first == '{' && is_columnar_format(rest)) {
             // A block among the values: rebuilt now, one block further in.
-            const std::size_t start = tok_.position();
-            std::optional<FastBlock> inner = BlockReader(block_.substr(start), generation_ + 1).run();
-            if (!inner || inner->text_depth > kColumnElementDepth) return false;
-            const Bytes& kept = rebuilt_.emplace_back(std::move(inner->bytes));
-            value.text = kept;
-            value.written_depth = inner->text_depth;
-            value.rebuilt_depth = std::max(inner->text_depth, inner->rebuilt_depth);
-            tok_.set_position(start + inner->end);
-            return true;
+            const std::size_t before = s_.arena.size();
+            const std::optional<BlockExtent> inner = BlockReader(rest, generation_ + 1, pool_).run(s_.arena);
+            if (!inner || inner->text_depth > kColumnElementDepth) return nullptr;
+            ref = ValueRef{static_cast<std::uint32_t>(s_.rebuilt.size()), ValueRef::kRebuilt};
+            s_.rebuilt.push_back(Rebuilt{before, s_.arena.size() - before});
+            written = inner->text_depth;
+            rebuilt = std::max(inner->text_depth, inner->rebuilt_depth);
+            return p + inner->end;
         }
-        if (!skip_measured(kColumnElementDepth, value)) return false;
-        return !present || !holds_lookalike(value.text);
+        const char* const end = fast::skip_value_measured(p, limit(), kColumnElementDepth, written);
+        if (end == nullptr) return nullptr;
+        rebuilt = written;
+        if (holds_lookalike(BytesView(p, static_cast<std::size_t>(end - p)))) return nullptr;
+        return end;
+    }
+
+    // A string, number or literal at `p`: past it, or nullptr.
+    const char* skip_scalar(const char* p) const {
+        switch (*p) {
+        case '"': return fast::skip_string(p, limit());
+        case 't': return fast::skip_literal(p, limit(), "true", 4);
+        case 'f': return fast::skip_literal(p, limit(), "false", 5);
+        case 'n': return fast::skip_literal(p, limit(), "null", 4);
+        default: return *p == '-' || is_digit(*p) ? fast::skip_number(p, limit()) : nullptr;
+        }
+    }
+
+    // A dictionary index: a plain non-negative integer, nothing else (the
+    // reading by the letter names any fault).
+    const char* parse_index(const char* p, std::uint64_t& index) const {
+        const char* const digits = p;
+        while (p != limit() && is_digit(*p)) {
+            if (__builtin_mul_overflow(index, 10u, &index) || __builtin_add_overflow(index, *p - '0', &index))
+                return nullptr;
+            ++p;
+        }
+        if (p == digits || (*digits == '0' && p - digits > 1)) return nullptr;
+        if (p != limit() && (*p == '.' || *p == 'e' || *p == 'E')) return nullptr;
+        return p;
     }
 
     // A dictionary entry about to be written: a block rebuilt once, anything
     // else checked once for blocks inside it.
-    bool settle(Value& entry) {
+    bool settle(DictEntry& entry) {
         if (entry.settled) return true;
         const BytesView text = entry.text;
-        if (!text.empty() && text.front() == '{' && is_columnar_format(text)) {
-            std::optional<FastBlock> inner = BlockReader(text, generation_ + 1).run();
+        if (text.front() == '{' && is_columnar_format(text)) {
+            const std::size_t before = s_.arena.size();
+            const std::optional<BlockExtent> inner = BlockReader(text, generation_ + 1, pool_).run(s_.arena);
             if (!inner || inner->end != text.size()) return false;
-            const Bytes& kept = rebuilt_.emplace_back(std::move(inner->bytes));
-            entry.text = kept;
+            entry.arena_offset = before;
+            entry.arena_size = s_.arena.size() - before;
             entry.rebuilt_depth = std::max(inner->text_depth, inner->rebuilt_depth);
         } else if (holds_lookalike(text)) {
             return false;
@@ -336,21 +499,62 @@ private:
         return (text.front() == '[' || text.front() == '{') && block_marker::holds_block(text, kBlockTag);
     }
 
+    bool check_counts() const {
+        if (s_.keys.empty() || s_.columns.empty() || s_.keys.size() != s_.columns.size()) return false;
+        if (object_form_ && s_.names.empty()) return false;
+        return std::all_of(s_.columns.begin(), s_.columns.end(), [&](const ColumnScan& c) { return c.count >= rows_; });
+    }
+
+    // The rows, streamed from the columns into `out`.
+    bool write_rows(Bytes& out) {
+        for (DictEntry& entry : s_.dict_entries)
+            if (entry.arena_offset != SIZE_MAX) entry.text = BytesView(s_.arena).substr(entry.arena_offset, entry.arena_size);
+        s_.structure.build(s_.keys, s_.segments);
+        // Each column's member name, escaped once for the whole block.
+        for (const KeyRef& key : s_.keys) {
+            const BytesView member = key.count == 0 ? BytesView() : s_.segments[key.first + key.count - 1];
+            append_key_text(member, s_.key_text_bytes);
+            s_.key_ends.push_back(s_.key_text_bytes.size());
+        }
+        for (std::size_t i = 0, start = 0; i < s_.key_ends.size(); start = s_.key_ends[i++])
+            s_.key_texts.push_back(BytesView(s_.key_text_bytes).substr(start, s_.key_ends[i] - start));
+        s_.writer.reset(s_.structure, s_.key_texts, true);
+
+        const std::size_t columns = s_.columns.size();
+        s_.row.resize(columns);
+        // Rows repeat their member names: room for them, within a few times the block.
+        std::size_t per_row = 2;
+        for (const BytesView key : s_.key_texts) per_row += key.size() + 1;
+        out.reserve(out.size() + end_ + std::min(rows_ * per_row, kOutputReserveFactor * end_));
+        out.push_back(object_form_ ? '{' : '[');
+        for (std::size_t row = 0; row < rows_; ++row) {
+            if (row != 0) out.push_back(',');
+            if (object_form_) append_key_text(s_.names[row], out);
+            std::size_t bytes = 0;
+            for (std::size_t c = 0; c < columns; ++c)
+                bytes += (s_.row[c] = value(s_.values[s_.columns[c].first + row])).size();
+            if (!s_.writer.write_row(s_.row, bytes, out)) return false;
+        }
+        out.push_back(object_form_ ? '}' : ']');
+        return true;
+    }
+
+    BytesView value(const ValueRef& ref) const {
+        if (ref.size == ValueRef::kDictEntry) return s_.dict_entries[ref.offset].text;
+        if (ref.size == ValueRef::kRebuilt) return BytesView(s_.arena).substr(s_.rebuilt[ref.offset].offset, s_.rebuilt[ref.offset].size);
+        return BytesView(data() + ref.offset, ref.size);
+    }
+
     BytesView block_;
     Tokenizer tok_;
     std::size_t generation_;
+    StatePool& pool_;
+    BlockState& s_;
     bool object_form_ = false;
-    std::vector<std::string> names_;
-    std::vector<ColKey> keys_;
-    std::unordered_map<std::string, Dict, keyed_hash::BytesHash, std::equal_to<>> dicts_;
-    std::vector<std::vector<std::uint64_t>> absent_;
-    ColumnValues columns_;
     std::size_t rows_ = 0;
     std::size_t end_ = 0;
     int member_depth_ = 0;
-    int text_depth_ = 0;
     int rebuilt_depth_ = 0;
-    std::deque<Bytes> rebuilt_;  // blocks among the values, rebuilt; never moved
 };
 
 // The level of the byte at `at` in a text whose prefix before it is well-formed
@@ -398,7 +602,8 @@ public:
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
 
     Result<std::optional<Bytes>> operator()(BytesView object) const {
-        std::optional<FastBlock> block = BlockReader(object, 1).run();
+        Bytes rows;
+        const std::optional<BlockExtent> block = BlockReader(object, 1, pool_).run(rows);
         if (!block) return give_up();
         // The walk has read this block's text at its level; what grows deeper
         // once rebuilt must still be readable there.
@@ -410,20 +615,17 @@ public:
             if (level - 1 + static_cast<std::size_t>(block->rebuilt_depth) > static_cast<std::size_t>(kMaxLevel))
                 return give_up();
         }
-        return std::move(block->bytes);
+        return rows;
     }
-
-    bool gave_up() const { return gave_up_; }
 
 private:
     std::unexpected<OptimizeError> give_up() const {
-        gave_up_ = true;
         return std::unexpected(OptimizeError::decompression_failed("decode by passes"));
     }
 
     BytesView text_;
     mutable LevelScanner levels_;
-    mutable bool gave_up_ = false;
+    mutable StatePool pool_;
 };
 
 }  // namespace

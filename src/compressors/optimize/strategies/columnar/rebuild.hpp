@@ -32,11 +32,11 @@ inline constexpr std::size_t kMaxBlockNesting = 64;
 // nesting near the limits): the caller then decodes by passes.
 [[nodiscard]] std::optional<Bytes> decode_in_one_walk(BytesView text);
 
-// The rows of a decoded block, after every column has been checked to hold a
-// value for each of them, written as an array (or, with `names`, an object).
-// `refuse_type_member_first`: see RowWriter.
+// The rows of a block read by the letter, after every column has been checked
+// to hold a value for each of them, written as an array (or, with `names`, an
+// object) into a buffer of `capacity` bytes at first.
 [[nodiscard]] Result<Bytes> write_rebuilt(std::optional<std::span<const std::string>> names,
                                           std::span<const ColKey> keys, const ColumnValues& values, std::size_t rows,
-                                          std::size_t capacity, bool refuse_type_member_first);
+                                          std::size_t capacity);
 
 }  // namespace tovak::optimize::columnar

@@ -2,98 +2,137 @@
 // in the keys' segments and each row visits each column at most once.
 #include "compressors/optimize/strategies/columnar/rows.hpp"
 
-#include "compressors/optimize/shared/hash_slots.hpp"
+#include <cstring>
+#include <string>
+
+#include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/keyed_hash.hpp"
+#include "compressors/optimize/strategies/columnar/types.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize::columnar {
 
-KeyStructure::KeyStructure(std::span<const ColKey> keys) : column_node_(keys.size(), kNoNode) {
-    nodes_.emplace_back();
-    HashSlots table;
+void KeyStructure::build(std::span<const KeyRef> keys, std::span<const BytesView> segments) {
+    nodes_.assign(1, Node{});
+    column_node_.assign(keys.size(), kNoNode);
+    top_level_.clear();
+    table_.clear();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const ColKey& key = keys[i];
-        if (key.top_level()) top_level_.push_back(static_cast<std::uint32_t>(i));
-        if (!key.nested()) continue;
-        std::size_t node = 0;
-        for (const std::string& segment : key.segments) {
+        const KeyRef& key = keys[i];
+        if (!key.nested || key.count == 1) top_level_.push_back(static_cast<std::uint32_t>(i));
+        if (!key.nested) continue;
+        std::uint32_t node = 0;
+        for (const BytesView segment : segments.subspan(key.first, key.count)) {
             const auto same = [&](std::size_t n) { return nodes_[n].parent == node && nodes_[n].segment == segment; };
-            const auto [found, added] = table.find_or_insert(keyed_hash::hash(node, segment), nodes_.size(), same);
-            if (added) nodes_.push_back(Node{node, segment, {}, false});
-            node = found;
+            const auto [found, added] = table_.find_or_insert(keyed_hash::hash(node, segment), nodes_.size(), same);
+            if (added) nodes_.push_back(Node{node, segment});
+            node = static_cast<std::uint32_t>(found);
         }
         column_node_[i] = node;
-        if (node == 0) continue;
-        const std::size_t parent = nodes_[node].parent;
-        nodes_[parent].child_columns.push_back(static_cast<std::uint32_t>(i));
-        for (std::size_t up = parent; up != kNoNode && !nodes_[up].has_column_below; up = nodes_[up].parent)
+    }
+    // Each node's child columns, in key order, as one run of child_columns_.
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (column_node_[i] != kNoNode && column_node_[i] != 0) ++nodes_[nodes_[column_node_[i]].parent].child_count;
+    std::uint32_t next = 0;
+    for (Node& node : nodes_) {
+        node.first_child = next;
+        next += node.child_count;
+        node.child_count = 0;
+    }
+    child_columns_.resize(next);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::uint32_t node = column_node_[i];
+        if (node == kNoNode || node == 0) continue;
+        Node& parent = nodes_[nodes_[node].parent];
+        child_columns_[parent.first_child + parent.child_count++] = static_cast<std::uint32_t>(i);
+        for (std::uint32_t up = nodes_[node].parent; up != kNoNode && !nodes_[up].has_column_below; up = nodes_[up].parent)
             nodes_[up].has_column_below = true;
     }
 }
 
-RowWriter::RowWriter(std::span<const ColKey> keys, const KeyStructure& structure, const ColumnValues& values,
-                     JsonWriter& out, bool refuse_type_member_first)
-    : keys_(keys),
-      structure_(structure),
-      values_(values),
-      out_(out),
-      refuse_type_member_first_(refuse_type_member_first),
-      children_done_(structure.node_count(), 0) {
-    key_text_.reserve(keys.size());
-    for (const ColKey& key : keys) {
-        JsonWriter escaped = JsonWriter::with_capacity(key.member_name().size() + 3);
-        escaped.key(key.member_name());
-        key_text_.push_back(std::move(escaped).into_bytes());
-        if (key.top_level()) key_bytes_ += key_text_.back().size() + 1;
-    }
+void append_key_text(BytesView name, Bytes& out) {
+    JsonWriter escaped = JsonWriter::with_capacity(name.size() + 3);
+    escaped.key(name);
+    out.append(escaped.buffer());
 }
 
-Result<void> RowWriter::write_row(std::size_t row) {
+void RowWriter::reset(const KeyStructure& structure, std::span<const BytesView> key_texts,
+                      bool refuse_type_member_first) {
+    structure_ = &structure;
+    refuse_type_member_first_ = refuse_type_member_first;
+    columns_.clear();
+    key_bytes_ = 2;
+    for (std::size_t c = 0; c < key_texts.size(); ++c) {
+        columns_.push_back(ColumnInfo{structure.node_of(c), structure.has_descendants(c), key_texts[c]});
+        key_bytes_ += key_texts[c].size() + 3;
+    }
+    children_done_.assign(structure.node_count(), 0);
+    stamp_ = 0;
+}
+
+Result<void> RowWriter::write_row(std::span<const BytesView> values, std::size_t value_bytes, Bytes& out) {
     ++stamp_;
-    out_.begin_object();
-    bool first = true;
-    for (const std::uint32_t column : structure_.top_level()) TOVAK_TRY(write_column(column, row, 0, first));
-    out_.end_object();
-    return {};
-}
-
-// Rules 3 and 4 of a row object for one column not yet handled in this row.
-Result<void> RowWriter::write_column(std::size_t column, std::size_t row, std::size_t depth, bool& first) {
-    const BytesView value = values_.at(column, row);
-    const bool object = structure_.has_descendants(column);
-    if (value.empty()) {
-        if (object) children_done_[structure_.node_of(column)] = stamp_;
-        return {};
-    }
-    if (first && refuse_type_member_first_ && keys_[column].member_name() == kTypeMember)
-        return std::unexpected(OptimizeError::invalid_format("rebuilt object begins with _y"));
-    first = false;
-    if (!object) {
-        out_.raw_key_value(key_text_[column], value);
-        return {};
-    }
-    if (value == "null") {
-        out_.raw_key_value(key_text_[column], value);
-        children_done_[structure_.node_of(column)] = stamp_;
-        return {};
-    }
-    // Any other value only shows that the object is there (the marker 1).
-    out_.raw_key(key_text_[column]);
-    return write_nested(structure_.node_of(column), row, depth + 1);
-}
-
-Result<void> RowWriter::write_nested(std::size_t node, std::size_t row, std::size_t depth) {
-    if (depth > kMaxKeyChain)
+    values_ = values;
+    // Room for every column once: a comma, its name, and its value or the
+    // braces of its object; then the row's own braces.
+    const std::size_t before = out.size();
+    char* const start = append_uninitialized(out, key_bytes_ + value_bytes);
+    w_ = start;
+    *w_++ = '{';
+    if (!write_members(structure_->top_level(), 0)) {
+        out.resize(before);
+        if (failure_ == Failure::TypeMemberFirst)
+            return std::unexpected(OptimizeError::invalid_format("rebuilt object begins with _y"));
         return std::unexpected(OptimizeError::decompression_failed("key paths nest more than " +
                                                                    std::to_string(kMaxKeyChain) + " levels deep"));
-    out_.begin_object();
-    if (children_done_[node] != stamp_) {
-        children_done_[node] = stamp_;
-        bool first = true;
-        for (const std::uint32_t child : structure_.children(node)) TOVAK_TRY(write_column(child, row, depth, first));
     }
-    out_.end_object();
+    *w_++ = '}';
+    out.resize(before + static_cast<std::size_t>(w_ - start));
     return {};
+}
+
+// Rules 3 and 4 of a row object for each column: absent writes nothing, a
+// leaf its value, a column with descendants null or the object of its
+// children; a column's children are handled once per row.
+bool RowWriter::write_members(std::span<const std::uint32_t> columns, std::size_t depth) {
+    bool first = true;
+    for (const std::uint32_t column : columns) {
+        const BytesView value = values_[column];
+        const ColumnInfo& info = columns_[column];
+        if (value.empty()) {
+            if (info.object) children_done_[info.node] = stamp_;
+            continue;
+        }
+        if (!first) {
+            *w_++ = ',';
+        } else if (refuse_type_member_first_ && info.key == R"("_y":)") {
+            failure_ = Failure::TypeMemberFirst;
+            return false;
+        }
+        first = false;
+        copy(info.key);
+        if (!info.object) {
+            copy(value);
+            continue;
+        }
+        if (value == "null") {
+            copy(value);
+            children_done_[info.node] = stamp_;
+            continue;
+        }
+        // Any other value only shows that the object is there (the marker 1).
+        if (depth + 1 > kMaxKeyChain) {
+            failure_ = Failure::ChainTooDeep;
+            return false;
+        }
+        *w_++ = '{';
+        if (children_done_[info.node] != stamp_) {
+            children_done_[info.node] = stamp_;
+            if (!write_members(structure_->children(info.node), depth + 1)) return false;
+        }
+        *w_++ = '}';
+    }
+    return true;
 }
 
 }  // namespace tovak::optimize::columnar

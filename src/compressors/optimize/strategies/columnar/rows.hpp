@@ -4,25 +4,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
-#include "compressors/optimize/shared/json_writer.hpp"
-#include "compressors/optimize/strategies/columnar/types.hpp"
+#include "compressors/optimize/shared/hash_slots.hpp"
 
 namespace tovak::optimize::columnar {
 
 // Nested objects a row may open below itself by chains of path keys.
 inline constexpr std::size_t kMaxKeyChain = 200;
 
+// One column key as the rebuilding reads it: a plain name or a path, its
+// decoded segments a run of a shared list.
+struct KeyRef {
+    bool nested = false;
+    std::uint32_t first = 0;  // its segments: segments[first, first + count)
+    std::uint32_t count = 0;
+};
+
 // The paths of a block's keys as a tree of segments. A path key's column sits
 // at the node of its path; a node lists the columns one segment below it, in
-// key order (the direct children of every column at that node).
+// key order (the direct children of every column at that node). Building is
+// linear in the keys' segments; a structure may be built again for another
+// block, keeping its storage.
 class KeyStructure {
 public:
-    explicit KeyStructure(std::span<const ColKey> keys);
+    void build(std::span<const KeyRef> keys, std::span<const BytesView> segments);
 
     // Columns that start a member of a row object: plain keys and paths of one segment.
     std::span<const std::uint32_t> top_level() const { return top_level_; }
@@ -30,54 +40,75 @@ public:
     bool has_descendants(std::size_t column) const {
         return column_node_[column] != kNoNode && nodes_[column_node_[column]].has_column_below;
     }
-    std::size_t node_of(std::size_t column) const { return column_node_[column]; }
-    std::span<const std::uint32_t> children(std::size_t node) const { return nodes_[node].child_columns; }
+    std::uint32_t node_of(std::size_t column) const { return column_node_[column]; }
+    std::span<const std::uint32_t> children(std::size_t node) const {
+        return std::span<const std::uint32_t>(child_columns_).subspan(nodes_[node].first_child, nodes_[node].child_count);
+    }
     std::size_t node_count() const { return nodes_.size(); }
 
 private:
-    static constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kNoNode = static_cast<std::uint32_t>(-1);
 
     struct Node {
-        std::size_t parent = kNoNode;
-        std::string_view segment;
-        std::vector<std::uint32_t> child_columns;
+        std::uint32_t parent = kNoNode;
+        BytesView segment;
+        std::uint32_t first_child = 0;  // its child columns: child_columns_[first_child, first_child + child_count)
+        std::uint32_t child_count = 0;
         bool has_column_below = false;
     };
 
     std::vector<Node> nodes_;  // nodes_[0]: the empty path
-    std::vector<std::size_t> column_node_;
+    std::vector<std::uint32_t> column_node_;
+    std::vector<std::uint32_t> child_columns_;
     std::vector<std::uint32_t> top_level_;
+    HashSlots table_;
 };
 
-// Writes the row objects of one block into `out`, values by column and row.
+// Writes the row objects of one block, values given row by row (an empty
+// value is an absent member).
 class RowWriter {
 public:
-    // `refuse_type_member_first`: fail on a rebuilt object whose first member
-    // is named "_y", which a later walk could take for a block.
-    RowWriter(std::span<const ColKey> keys, const KeyStructure& structure, const ColumnValues& values, JsonWriter& out,
-              bool refuse_type_member_first);
+    // `key_texts[c]`: column c's member name escaped, with its quotes and
+    // colon. `refuse_type_member_first`: fail on a rebuilt object whose first
+    // member is named "_y", which a later walk could take for a block.
+    void reset(const KeyStructure& structure, std::span<const BytesView> key_texts, bool refuse_type_member_first);
 
-    [[nodiscard]] Result<void> write_row(std::size_t row);
-
-    // The key texts' bytes for one row when every member is present, for sizing the output.
-    std::size_t key_bytes() const { return key_bytes_; }
+    // `value_bytes`: the values' lengths added up.
+    [[nodiscard]] Result<void> write_row(std::span<const BytesView> values, std::size_t value_bytes, Bytes& out);
 
 private:
-    // `depth`: nested objects between the row and the column's member.
-    Result<void> write_column(std::size_t column, std::size_t row, std::size_t depth, bool& first);
-    Result<void> write_nested(std::size_t node, std::size_t row, std::size_t depth);
+    enum class Failure : std::uint8_t { None, TypeMemberFirst, ChainTooDeep };
 
-    std::span<const ColKey> keys_;
-    const KeyStructure& structure_;
-    const ColumnValues& values_;
-    JsonWriter& out_;
-    bool refuse_type_member_first_;
-    std::vector<std::string> key_text_;  // each column's member name, escaped once, with quotes and colon
-    std::size_t key_bytes_ = 0;
+    // The members of one object: `columns` not yet handled in this row, the
+    // object `depth` nested objects below the row. False on a failure.
+    bool write_members(std::span<const std::uint32_t> columns, std::size_t depth);
+    void copy(BytesView bytes) {
+        std::memcpy(w_, bytes.data(), bytes.size());
+        w_ += bytes.size();
+    }
+
+    // What a row needs of each column: its node, whether it stands for an
+    // object, its name text.
+    struct ColumnInfo {
+        std::uint32_t node;
+        bool object;
+        BytesView key;
+    };
+
+    const KeyStructure* structure_ = nullptr;
+    std::vector<ColumnInfo> columns_;
+    std::size_t key_bytes_ = 0;  // every name text once, with a comma and braces each
+    bool refuse_type_member_first_ = false;
+    std::span<const BytesView> values_;
+    char* w_ = nullptr;  // where the row's next byte goes
+    Failure failure_ = Failure::None;
     // Per node: the row (plus one) in which its children were written or
     // passed over; later visits in that row find them handled.
     std::vector<std::size_t> children_done_;
     std::size_t stamp_ = 0;
 };
+
+// The member-name text `key` writes for `name`: quotes, escaped name, colon.
+void append_key_text(BytesView name, Bytes& out);
 
 }  // namespace tovak::optimize::columnar
