@@ -16,7 +16,7 @@ public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     // `initial_slots` must be a power of two.
-    explicit HashSlots(std::size_t initial_slots = 64) : slots_(initial_slots) {}
+    explicit HashSlots(std::size_t initial_slots = 64) : slots_(initial_slots), initial_slots_(initial_slots) {}
 
     // The stored index under `hash` for which `same(index)` holds, or kNone.
     template <class Same>
@@ -42,17 +42,15 @@ public:
 
     std::size_t size() const { return count_; }
 
-    // Empties the table for reuse; one that grew large starts small again, so
-    // that clearing stays proportional to what the next use puts in.
+    // Empties the table for reuse; one that grew starts at its first size
+    // again, so that clearing stays proportional to what the next use puts in.
     void clear() {
-        if (slots_.size() > kReusedSlots) slots_.assign(kReusedSlots, Slot{});
+        if (slots_.size() > initial_slots_) slots_.assign(initial_slots_, Slot{});
         else std::fill(slots_.begin(), slots_.end(), Slot{});
         count_ = 0;
     }
 
 private:
-    static constexpr std::size_t kReusedSlots = 256;
-
     struct Slot {
         std::uint64_t hash = 0;
         std::size_t index = kNone;
@@ -72,6 +70,7 @@ private:
     }
 
     std::vector<Slot> slots_;
+    std::size_t initial_slots_;
     std::size_t count_ = 0;
 };
 

@@ -18,6 +18,16 @@ public:
         return w;
     }
 
+    // A writer over a buffer kept from an earlier use: emptied, its capacity
+    // kept (and made at least n).
+    static JsonWriter over(Bytes&& buffer, std::size_t n) {
+        JsonWriter w;
+        w.buf_ = std::move(buffer);
+        w.buf_.clear();
+        w.buf_.reserve(n);
+        return w;
+    }
+
     void begin_object() { open('{'); }
     void begin_array() { open('['); }
     void end_object() { close('}'); }

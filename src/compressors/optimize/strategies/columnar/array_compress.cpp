@@ -13,9 +13,9 @@
 #include "compressors/optimize/strategies/columnar/array_compress.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "compressors/optimize/shared/byte_arena.hpp"
@@ -25,6 +25,7 @@
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/columnar/columns.hpp"
+#include "compressors/optimize/strategies/columnar/rebuild.hpp"
 #include "compressors/optimize/strategies/columnar/types.hpp"
 #include "try.hpp"
 
@@ -45,14 +46,75 @@ int depth_budget(std::size_t level) {
 // What became of a row, or of an object inside one.
 enum class Taken : bool { No, Yes };
 
+// Tables start this small: most arrays inside rows have a few columns.
+constexpr std::size_t kSmallTable = 16;
+
+// What compressing one array needs; kept for the next array at the same
+// nesting, so that the many small arrays inside rows allocate nothing anew.
+struct ArrayState {
+    std::vector<Column> columns;  // the first `used` belong to the array at hand
+    std::size_t used = 0;
+    std::vector<std::uint32_t> row_order;
+    HashSlots children{kSmallTable};  // columns by (parent, member name)
+    HashSlots names{kSmallTable};     // columns by name
+    ByteArena arena;     // decoded names, joined names, and the blocks of arrays inside rows
+    std::string joined;
+    std::vector<BytesView> row_names;
+    BlockScratch block;
+
+    void reset() {
+        used = 0;
+        row_order.clear();
+        children.clear();
+        names.clear();
+        arena.clear();
+        row_names.clear();
+    }
+};
+
+}  // namespace
+
+// One state per nesting of arrays, reused by siblings.
+class StatePool {
+public:
+    ArrayState& at(std::size_t generation) {
+        while (states_.size() < generation) states_.push_back(std::make_unique<ArrayState>());
+        ArrayState& state = *states_[generation - 1];
+        state.reset();
+        return state;
+    }
+
+private:
+    std::vector<std::unique_ptr<ArrayState>> states_;
+};
+
+namespace {
+
+// A block written into its state's scratch, valid until that state is used again.
+struct BlockText {
+    BytesView bytes;
+    std::size_t end;
+};
+
+Result<std::optional<BlockText>> compress_array(const ArraySource& source, Placement where, StatePool& pool,
+                                                std::size_t generation);
+
 class ArrayCompressor {
 public:
-    // Errors count indices from `base`.
-    ArrayCompressor(BytesView text, std::size_t base, std::size_t bound, Placement where)
-        : text_(text), base_(base), bound_(bound), where_(where) {}
+    // Errors count indices from `base`. `generation`: 1 for an array of the
+    // text, one more for each row holding it.
+    ArrayCompressor(BytesView text, std::size_t base, std::size_t bound, Placement where, StatePool& pool,
+                    std::size_t generation)
+        : text_(text),
+          base_(base),
+          bound_(bound),
+          where_(where),
+          pool_(pool),
+          generation_(generation),
+          s_(pool.at(generation)) {}
 
     // The rows of the array opening at `base_`, whitespace before it allowed.
-    Result<std::optional<CompressedBlock>> run_array(bool bound_is_length) {
+    Result<std::optional<BlockText>> run_array(bool bound_is_length) {
         Tokenizer tok(text_, base_);
         TOVAK_TRY_ASSIGN(std::optional<char> next, here(tok.next_array()));
         if (!next || *next != '{') return std::nullopt;
@@ -69,20 +131,19 @@ public:
     }
 
     // The rows of the object form: the member values of the object whose "{" is at `open`.
-    Result<std::optional<CompressedBlock>> run_object(std::size_t open) {
+    Result<std::optional<BlockText>> run_object(std::size_t open) {
         Tokenizer tok(text_, open);
         TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, here(tok.known_object()));
         if (!name || !block_fits()) return std::nullopt;
-        std::vector<BytesView> names;
         while (name) {
-            names.push_back(keep(*name));
+            s_.row_names.push_back(keep(*name));
             TOVAK_TRY_ASSIGN(const char first, here(tok.peek()));
             if (first != '{') return std::nullopt;
             TOVAK_TRY_ASSIGN(const Taken taken, take_row(tok));
             if (taken == Taken::No) return std::nullopt;
             TOVAK_TRY_ASSIGN(name, here(tok.next_key()));
         }
-        return finish(std::span<const BytesView>(names), bound_, tok.position());
+        return finish(std::span<const BytesView>(s_.row_names), bound_, tok.position());
     }
 
 private:
@@ -101,32 +162,33 @@ private:
         const std::less<const char*> before;
         if (!before(name.data(), text_.data()) && !before(text_.data() + text_.size(), name.data() + name.size()))
             return name;
-        return arena_.store(name);
+        return s_.arena.store(name);
     }
 
-    // process_row for the row object at the tokenizer: skipped first (its faults
-    // reported against this array's text), then flattened in one pass.
+    // process_row for the row object at the tokenizer, flattened in one pass
+    // that checks its grammar as it goes. A fault is reported as a skip of the
+    // whole row would name it, against this array's text; only a row that
+    // skips cleanly leaves a fault in decoding a name standing.
     Result<Taken> take_row(Tokenizer& tok) {
         const std::size_t row_start = tok.position();
-        // The row must stay readable where it stands once the block is rebuilt.
-        const char* const data = text_.data();
-        const char* const row_end = fast::skip_value(data + row_start, data + text_.size(), depth_budget(where_.orig + 1));
-        if (row_end == nullptr) {
-            // A fault, which the exact skip names, or nesting too deep for the decoder.
-            TOVAK_TRY(here(tok.known_skip()));
-            return Taken::No;
+        Result<Taken> taken = flatten_object(tok, Column::kRow, 0, row_start);
+        if (!taken) {
+            Tokenizer exact(text_, row_start);
+            TOVAK_TRY(here(exact.known_skip()));
+            return taken;
         }
-        tok.set_position(static_cast<std::size_t>(row_end - data));
-        row_end_ = static_cast<std::size_t>(row_end - data);
-        Tokenizer row(text_, row_start);
-        TOVAK_TRY_ASSIGN(const Taken taken, flatten_object(row, Column::kRow, 0, row_start));
-        if (taken == Taken::No) return Taken::No;
-        for (Column& column : columns_)
+        if (*taken == Taken::No) return Taken::No;
+        for (Column& column : columns())
             if (column.seen_row != rows_) column.entries.push_back(Entry{});
         ++rows_;
         // "_c" alone takes at least columns * (2 * rows + 1) bytes.
-        if (columns_.size() * (2 * rows_ + 1) >= bound_) return Taken::No;
+        if (s_.used * (2 * rows_ + 1) >= bound_) return Taken::No;
         return Taken::Yes;
+    }
+
+    // A fault in a value, named by the row's exact skip in take_row.
+    static std::unexpected<OptimizeError> value_fault() {
+        return std::unexpected(OptimizeError::deserialization_failed("malformed value"));
     }
 
     // flatten_object: the members of the object whose "{" the tokenizer is on,
@@ -137,9 +199,12 @@ private:
         for (std::size_t position = 0;; ++position) {
             if (!name) return std::unexpected(from_token(std::move(name), object_start).error());
             if (!*name) return Taken::Yes;
+            // The object must stay readable where it stands once the block is rebuilt.
+            if (position == 0 && where_.orig + 1 + chain > kMaxLevel) return Taken::No;
             // Column order could make "_y" the first member of a rebuilt object.
             if (**name == kTypeMember) return Taken::No;
             const std::size_t value_start = skip_json_space(text_, tok.position());
+            if (value_start == text_.size()) return value_fault();
             const char first = text_[value_start];
             const std::size_t column = column_for(parent, position, **name, first == '{' || chain > 0);
             if (column == kDecline) return Taken::No;
@@ -157,43 +222,47 @@ private:
         const char* const end = data + text_.size();
         Entry entry{data + start, 0, EntryKind::Value};
         if (first == '{') {
-            columns_[column].entries.push_back(Entry{data + start, 0, EntryKind::Object});
-            columns_[column].holds_object = true;
+            s_.columns[column].entries.push_back(Entry{data + start, 0, EntryKind::Object});
+            s_.columns[column].holds_object = true;
             TOVAK_TRY_ASSIGN(const Taken taken, flatten_object(tok, column, chain, start));
             if (taken == Taken::No) return Taken::No;
-            return set_size(columns_[column].entries.back(), tok.position() - start);
+            return set_size(s_.columns[column].entries.back(), tok.position() - start);
         }
         if (first == '[') {
+            int depth = 0;
+            const char* const after = fast::skip_value_measured(data + start, end, Tokenizer::kMaxDepth, depth);
+            if (after == nullptr) return value_fault();
+            const std::size_t length = static_cast<std::size_t>(after - data) - start;
+            tok.set_position(start + length);
             // An array inside a row is compressed on its own, one level further in.
             const std::size_t orig = where_.orig + 1 + chain;
             const Placement inner{std::max(where_.place + kEntryOffset, orig), orig};
-            TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
-                             try_compress_array(ArraySource{text_, start, row_end_ - start, false}, inner));
+            TOVAK_TRY_ASSIGN(std::optional<BlockText> block,
+                             compress_array(ArraySource{text_, start, length, true}, inner, pool_, generation_ + 1));
             if (block) {
-                const Bytes& kept = nested_blocks_.emplace_back(std::move(block->bytes));
+                // Kept before a sibling array writes over its state.
+                const BytesView kept = s_.arena.store(block->bytes);
                 entry.data = kept.data();
-                tok.set_position(block->end);
                 if (set_size(entry, kept.size()) == Taken::No) return Taken::No;
                 return append(column, entry);
             }
             // Kept as it is: it must nest shallowly enough both in the block and where it stands.
             const std::size_t level = std::max(where_.place + kEntryOffset, where_.orig + 1 + chain);
-            const char* const after = fast::skip_value(data + start, end, depth_budget(level));
-            if (after == nullptr) return Taken::No;  // the row's grammar was checked: too deep
-            tok.set_position(static_cast<std::size_t>(after - data));
-            if (set_size(entry, tok.position() - start) == Taken::No) return Taken::No;
+            if (depth > depth_budget(level) || set_size(entry, length) == Taken::No) return Taken::No;
             return append(column, entry);
         }
-        // A scalar, its grammar checked with the row.
         const char* const after = fast::skip_value(data + start, end, 0);
+        if (after == nullptr) return value_fault();
         tok.set_position(static_cast<std::size_t>(after - data));
         if (first == 'n') entry.kind = EntryKind::Null;
         if (set_size(entry, tok.position() - start) == Taken::No) return Taken::No;
         return append(column, entry);
     }
 
+    std::span<Column> columns() { return std::span<Column>(s_.columns.data(), s_.used); }
+
     Taken append(std::size_t column, const Entry& entry) {
-        Column& c = columns_[column];
+        Column& c = s_.columns[column];
         c.holds_value |= entry.kind == EntryKind::Value;
         c.entries.push_back(entry);
         return Taken::Yes;
@@ -212,20 +281,20 @@ private:
     // `parent`, marked as seen in this row; kDecline when the row names it a
     // second time, or the column cannot be made.
     std::size_t column_for(std::size_t parent, std::size_t position, BytesView name, bool nested) {
-        std::vector<std::uint32_t>& order = parent == Column::kRow ? row_order_ : columns_[parent].member_order;
+        std::vector<std::uint32_t>& order = parent == Column::kRow ? s_.row_order : s_.columns[parent].member_order;
         std::size_t column = kDecline;
         // Rows mostly repeat their members in the same order.
-        if (position < order.size() && columns_[order[position]].segment == name) {
+        if (position < order.size() && s_.columns[order[position]].segment == name) {
             column = order[position];
         } else {
             column = find_or_add(parent, name);
             if (column == kDecline) return kDecline;
-            // columns_ may have grown: look the order list up again.
-            std::vector<std::uint32_t>& list = parent == Column::kRow ? row_order_ : columns_[parent].member_order;
+            // The columns may have grown: look the order list up again.
+            std::vector<std::uint32_t>& list = parent == Column::kRow ? s_.row_order : s_.columns[parent].member_order;
             if (position < list.size()) list[position] = static_cast<std::uint32_t>(column);
             else list.push_back(static_cast<std::uint32_t>(column));
         }
-        Column& c = columns_[column];
+        Column& c = s_.columns[column];
         if (c.seen_row == rows_) return kDecline;  // one entry per row and column
         c.seen_row = rows_;
         c.nested |= nested;
@@ -236,71 +305,96 @@ private:
         // Keyed: names come from the input and must not be choosable to collide.
         const std::uint64_t parent_key = parent + 1;  // kRow becomes 0
         const std::uint64_t hash = keyed_hash::hash(parent_key, name);
-        const auto same = [&](std::size_t i) { return columns_[i].parent == parent && columns_[i].segment == name; };
-        const std::size_t found = children_.find(hash, same);
+        const auto same = [&](std::size_t i) { return s_.columns[i].parent == parent && s_.columns[i].segment == name; };
+        const std::size_t found = s_.children.find(hash, same);
         if (found != HashSlots::kNone) return found;
         // The size rule, before the column's entries are made.
-        if ((columns_.size() + 1) * (2 * (rows_ + 1) + 1) >= bound_) return kDecline;
-        const std::size_t index = columns_.size();
-        Column column;
-        column.parent = parent;
-        column.segment = keep(name);
-        if (parent == Column::kRow) {
-            column.name = column.segment;
-        } else {
-            const Column& up = columns_[parent];
-            column.chain = up.chain + 1;
-            joined_.assign(up.name).append(".").append(name);
-            column.name = arena_.store(joined_);
+        if ((s_.used + 1) * (2 * (rows_ + 1) + 1) >= bound_) return kDecline;
+        BytesView segment = keep(name);
+        BytesView joined = segment;
+        std::size_t chain = 1;
+        if (parent != Column::kRow) {
+            const Column& up = s_.columns[parent];
+            chain = up.chain + 1;
+            s_.joined.assign(up.name).append(".").append(name);
+            joined = s_.arena.store(s_.joined);
         }
         // Two columns with one name would share a dictionary and a key_map entry.
-        const auto same_name = [&](std::size_t i) { return columns_[i].name == column.name; };
-        if (!names_.find_or_insert(keyed_hash::hash(column.name), index, same_name).second) return kDecline;
-        children_.find_or_insert(hash, index, [](std::size_t) { return false; });
+        const std::size_t index = s_.used;
+        const auto same_name = [&](std::size_t i) { return s_.columns[i].name == joined; };
+        if (!s_.names.find_or_insert(keyed_hash::hash(joined), index, same_name).second) return kDecline;
+        s_.children.find_or_insert(hash, index, [](std::size_t) { return false; });
+        if (s_.used == s_.columns.size()) s_.columns.emplace_back();
+        Column& column = s_.columns[s_.used++];
+        column.reset();
+        column.parent = parent;
+        column.segment = segment;
+        column.name = joined;
+        column.chain = chain;
         column.entries.assign(rows_, Entry{});
-        columns_.push_back(std::move(column));
         return index;
     }
 
-    Result<std::optional<CompressedBlock>> finish(std::optional<std::span<const BytesView>> names, std::size_t limit,
-                                                  std::size_t end) {
-        if (rows_ < 2 || columns_.empty()) return std::nullopt;
-        for (const Column& column : columns_) {
-            for (std::size_t up = column.parent; up != Column::kRow && !columns_[up].has_descendants;
-                 up = columns_[up].parent)
-                columns_[up].has_descendants = true;
+    Result<std::optional<BlockText>> finish(std::optional<std::span<const BytesView>> names, std::size_t limit,
+                                            std::size_t end) {
+        if (rows_ < 2 || s_.used == 0) return std::nullopt;
+        for (const Column& column : columns()) {
+            for (std::size_t up = column.parent; up != Column::kRow && !s_.columns[up].has_descendants;
+                 up = s_.columns[up].parent)
+                s_.columns[up].has_descendants = true;
         }
         // A value beside objects would come back as an object.
-        for (const Column& column : columns_)
+        for (const Column& column : columns())
             if (column.has_descendants && column.holds_value) return std::nullopt;
-        std::optional<Bytes> block = write_block(columns_, names, limit);
+        const std::optional<BytesView> block = write_block(columns(), names, limit, s_.block);
         if (!block) return std::nullopt;
-        return CompressedBlock{std::move(*block), end};
+        return BlockText{*block, end};
     }
 
     BytesView text_;
     std::size_t base_;
     std::size_t bound_;
     Placement where_;
+    StatePool& pool_;
+    std::size_t generation_;
+    ArrayState& s_;
     std::size_t rows_ = 0;
-    std::size_t row_end_ = 0;  // just after the row being flattened
-    std::vector<Column> columns_;
-    std::vector<std::uint32_t> row_order_;
-    HashSlots children_;  // columns by (parent, member name)
-    HashSlots names_;     // columns by name
-    ByteArena arena_;
-    std::deque<Bytes> nested_blocks_;  // blocks of arrays inside rows; never moved
-    std::string joined_;
 };
+
+Result<std::optional<BlockText>> compress_array(const ArraySource& source, Placement where, StatePool& pool,
+                                                std::size_t generation) {
+    // Blocks nest no deeper than the decoder rebuilds them.
+    if (generation > kMaxBlockNesting) return std::nullopt;
+    return ArrayCompressor(source.text, source.start, source.bound, where, pool, generation)
+        .run_array(source.bound_is_length);
+}
+
+// A block kept beyond its state's next use.
+Result<std::optional<CompressedBlock>> owned(const Result<std::optional<BlockText>>& block) {
+    if (!block) return std::unexpected(block.error());
+    if (!*block) return std::nullopt;
+    return CompressedBlock{Bytes((*block)->bytes), (*block)->end};
+}
 
 }  // namespace
 
+ArraysCompression::ArraysCompression() : pool_(std::make_unique<StatePool>()) {}
+ArraysCompression::~ArraysCompression() = default;
+
+Result<std::optional<CompressedBlock>> ArraysCompression::array(const ArraySource& source, Placement where) {
+    return owned(compress_array(source, where, *pool_, 1));
+}
+
+Result<std::optional<CompressedBlock>> ArraysCompression::object(BytesView text, std::size_t first, std::size_t bound) {
+    return owned(ArrayCompressor(text, 0, bound, Placement{1, 1}, *pool_, 1).run_object(first));
+}
+
 Result<std::optional<CompressedBlock>> try_compress_array(const ArraySource& source, Placement where) {
-    return ArrayCompressor(source.text, source.start, source.bound, where).run_array(source.bound_is_length);
+    return ArraysCompression().array(source, where);
 }
 
 Result<std::optional<CompressedBlock>> try_compress_object(BytesView text, std::size_t first, std::size_t bound) {
-    return ArrayCompressor(text, 0, bound, Placement{1, 1}).run_object(first);
+    return ArraysCompression().object(text, first, bound);
 }
 
 }  // namespace tovak::optimize::columnar

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "bytes.hpp"
@@ -38,6 +39,22 @@ struct CompressedBlock {
 
 // The block for the array, or no value to decline.
 [[nodiscard]] Result<std::optional<CompressedBlock>> try_compress_array(const ArraySource& source, Placement where);
+
+class StatePool;
+
+// Compresses one array after another (or the object form), reusing its
+// working storage; a block it returns stays valid until its next call.
+class ArraysCompression {
+public:
+    ArraysCompression();
+    ~ArraysCompression();
+
+    [[nodiscard]] Result<std::optional<CompressedBlock>> array(const ArraySource& source, Placement where);
+    [[nodiscard]] Result<std::optional<CompressedBlock>> object(BytesView text, std::size_t first, std::size_t bound);
+
+private:
+    std::unique_ptr<StatePool> pool_;
+};
 
 // The object form: the block for a whole text whose first value, at `first`,
 // is an object whose member values are all objects; no value to decline. The

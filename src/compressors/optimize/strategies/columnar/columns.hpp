@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bytes.hpp"
+#include "compressors/optimize/shared/hash_slots.hpp"
 
 namespace tovak::optimize::columnar {
 
@@ -46,6 +47,17 @@ struct Column {
     std::vector<Entry> entries;  // one per row taken so far
     // The member columns met, in order, in the last object flattened at this column.
     std::vector<std::uint32_t> member_order;
+
+    // Made new for another array, its lists' storage kept.
+    void reset() {
+        parent = kRow;
+        segment = name = BytesView();
+        chain = 1;
+        nested = has_descendants = holds_object = holds_value = false;
+        seen_row = kNever;
+        entries.clear();
+        member_order.clear();
+    }
 };
 
 // The text an entry is written as: an object's marker 1 under a column with
@@ -55,9 +67,30 @@ inline BytesView written_text(const Column& column, const Entry& entry) {
     return entry.text();
 }
 
-// The block over `columns`, "_n" holding `names` when given;
-// no value once it reaches `limit` bytes, as it would not be kept.
-std::optional<Bytes> write_block(std::span<const Column> columns, std::optional<std::span<const BytesView>> names,
-                                 std::size_t limit);
+// A column's dictionary: its texts and its entries' indices, runs of the scratch lists.
+struct DictPlan {
+    bool has = false;
+    std::size_t first_text = 0;
+    std::size_t text_count = 0;
+    std::size_t first_index = 0;
+};
+
+// What writing a block needs, kept for the next block.
+struct BlockScratch {
+    HashSlots table{16};
+    std::vector<BytesView> texts;
+    std::vector<std::uint32_t> indices;
+    std::vector<DictPlan> plans;
+    std::vector<BytesView> path;
+    Bytes out;
+};
+
+// A block's writer reserves at most this much before it grows.
+inline constexpr std::size_t kMaxBlockReserve = std::size_t{64} << 20;
+
+// The block over `columns`, "_n" holding `names` when given, written into
+// scratch.out; no value once it reaches `limit` bytes, as it would not be kept.
+std::optional<BytesView> write_block(std::span<const Column> columns, std::optional<std::span<const BytesView>> names,
+                                     std::size_t limit, BlockScratch& scratch);
 
 }  // namespace tovak::optimize::columnar

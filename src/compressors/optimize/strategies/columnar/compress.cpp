@@ -110,12 +110,14 @@ struct Replacement {
 };
 
 // Every candidate compressed; the kept blocks spliced into one buffer of exact size.
-Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges) {
+Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges,
+                                           ArraysCompression& compression) {
     std::vector<Replacement> kept;
     for (const Range& range : ranges) {
         const std::size_t length = range.end - range.start;
         TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
-                         try_compress_array(ArraySource{text, range.start, length, true}, Placement{range.level, range.level}));
+                         compression.array(ArraySource{text, range.start, length, true},
+                                           Placement{range.level, range.level}));
         if (block) {
             kept.push_back(Replacement{range, std::move(block->bytes)});
             continue;
@@ -153,20 +155,21 @@ Result<std::optional<Bytes>> compress_text(BytesView text) {
         if (!only_space_after(block.end) || block_marker::holds_block(text, kBlockTag)) return std::nullopt;
         return std::move(block.bytes);
     };
+    ArraysCompression compression;
     bool root_tried = false;
     if (text[first] == '[') {
         TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
-                         try_compress_array(ArraySource{text, 0, text.size(), true}, Placement{1, 1}));
+                         compression.array(ArraySource{text, 0, text.size(), true}, Placement{1, 1}));
         if (block) return whole(*block);
         root_tried = true;
     } else if (text[first] == '{' && !is_columnar_format(text)) {
-        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block, try_compress_object(text, first, text.size()));
+        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block, compression.object(text, first, text.size()));
         if (block) return whole(*block);
     }
     Scanner scanner(text, first, root_tried);
     TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
     if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
-    return splice_blocks(text, scanner.ranges());
+    return splice_blocks(text, scanner.ranges(), compression);
 }
 
 }  // namespace

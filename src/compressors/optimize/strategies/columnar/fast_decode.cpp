@@ -35,6 +35,8 @@ constexpr int kColumnElementDepth = Tokenizer::kMaxDepth - 1;
 constexpr int kDictElementDepth = Tokenizer::kMaxDepth;
 constexpr std::size_t kOutputReserveFactor = 4;
 constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+// Blocks with at most this many dictionaries find them by comparing names.
+constexpr std::size_t kFewDicts = 8;
 
 // Depth of a container holding children as deep as `deepest`, or 0 when empty.
 int container_depth(bool empty, int deepest) { return empty ? 0 : 1 + deepest; }
@@ -97,7 +99,7 @@ struct BlockState {
     std::vector<KeyRef> keys;
     std::vector<Dict> dicts;
     std::vector<DictEntry> dict_entries;
-    HashSlots dict_table;
+    HashSlots dict_table{16};
     std::vector<std::uint64_t> absent;                           // every list, one after the other
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lists;  // each list's run of absent
     std::vector<ColumnScan> columns;
@@ -237,6 +239,7 @@ private:
         for (const TextRef& ref : s_.segment_refs) s_.segments.push_back(view(ref));
         for (Dict& dict : s_.dicts) dict.name = view(dict.name_ref);
         // A later dictionary of the same name replaces an earlier one: the last is found first.
+        if (s_.dicts.size() <= kFewDicts) return;
         s_.dict_table.clear();
         for (std::size_t i = s_.dicts.size(); i-- > 0;) {
             const BytesView name = s_.dicts[i].name;
@@ -325,6 +328,11 @@ private:
         for (std::uint32_t i = 0; i < key.count; ++i) {
             if (i != 0) s_.joined.push_back('.');
             s_.joined.append(s_.segments[key.first + i]);
+        }
+        if (s_.dicts.size() <= kFewDicts) {
+            for (std::size_t d = s_.dicts.size(); d-- > 0;)
+                if (s_.dicts[d].name == s_.joined) return static_cast<std::uint32_t>(d);
+            return kNone;
         }
         const std::size_t found = s_.dict_table.find(keyed_hash::hash(s_.joined),
                                                      [&](std::size_t d) { return s_.dicts[d].name == s_.joined; });

@@ -7,6 +7,7 @@
 
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/keyed_hash.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/strategies/columnar/types.hpp"
 #include "try.hpp"
 
@@ -51,7 +52,16 @@ void KeyStructure::build(std::span<const KeyRef> keys, std::span<const BytesView
 }
 
 void append_key_text(BytesView name, Bytes& out) {
-    JsonWriter escaped = JsonWriter::with_capacity(name.size() + 3);
+    // Most names hold nothing to escape: their text is the name itself.
+    if (scan::find_string_special(name.data(), name.data() + name.size()) == name.data() + name.size()) {
+        char* w = append_uninitialized(out, name.size() + 3);
+        *w++ = '"';
+        std::memcpy(w, name.data(), name.size());
+        w[name.size()] = '"';
+        w[name.size() + 1] = ':';
+        return;
+    }
+    JsonWriter escaped = JsonWriter::with_capacity(name.size() + 8);
     escaped.key(name);
     out.append(escaped.buffer());
 }

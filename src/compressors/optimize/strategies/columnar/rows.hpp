@@ -61,7 +61,7 @@ private:
     std::vector<std::uint32_t> column_node_;
     std::vector<std::uint32_t> child_columns_;
     std::vector<std::uint32_t> top_level_;
-    HashSlots table_;
+    HashSlots table_{16};
 };
 
 // Writes the row objects of one block, values given row by row (an empty
