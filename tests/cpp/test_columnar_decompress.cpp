@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
              "error: Invalid format: column 0 holds 1 values for 2 rows"},
         Case{"error_inside_a_nested_block", block(R"("_k":["l"],"_c":[[)" + block(R"("_k":["v"],"_c":[[1],[2]])") + "]]"),
              "error: Invalid format: keys count (1) != cols count (2)"},
+        // The text ends inside the root block: nothing is read past it.
+        Case{"text_ends_after_a_comma", R"({"_y":"columnar","_k":["a"],"_c":[[1,)",
+             "error: Decompression failed: Deserialization failed: EOF while parsing a value at index 37"},
         Case{"walker_fault_outside_blocks", R"({"a":[1,],"b":)" + block(R"("_k":["v"],"_c":[[1]])") + "}",
              "error: Deserialization failed: trailing comma at index 8"}),
     case_name<Case>);

@@ -393,6 +393,7 @@ private:
             return p + 1;
         }
         for (;;) {
+            if (p == limit()) return nullptr;
             int written = 0;
             int value_rebuilt = 0;
             const char* const start = p;
