@@ -56,7 +56,7 @@ void append_key_text(BytesView name, Bytes& out) {
     if (scan::find_string_special(name.data(), name.data() + name.size()) == name.data() + name.size()) {
         char* w = append_uninitialized(out, name.size() + 3);
         *w++ = '"';
-        std::memcpy(w, name.data(), name.size());
+        if (!name.empty()) std::memcpy(w, name.data(), name.size());
         w[name.size()] = '"';
         w[name.size() + 1] = ':';
         return;
