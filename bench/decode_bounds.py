@@ -2,7 +2,8 @@
 built to be expensive (hostile containers, not what the compressor writes).
 
 Each case is a container whose header names a rewrite ("path_tree") over a payload that
-holds no block, or no rewrite at all for the baseline, decoded in a fresh process so its
+holds no block, or no rewrite at all for the baseline, or names "columnar" over columnar
+blocks (one-byte values, one long dictionary text repeated, blocks nested 60 deep), decoded in a fresh process so its
 peak resident memory can be read (the process's peak, less what it held before decoding). Reported per case: output size, peak memory
 beyond the interpreter's own as a multiple of the output, and decoding time per MB of
 output as a ratio to the flat array of the same size (1.0 = as fast as the flattest text).
@@ -76,6 +77,31 @@ def nested_objects(size: int, depth: int) -> bytes:
     return text
 
 
+def columnar_rows(size: int) -> tuple[bytes, bytes]:
+    """A columnar block of one-byte values, and the rows it stands for (about `size` bytes)."""
+    count = size // 8
+    block = b'{"_y":"columnar","_k":["a"],"_c":[[' + b"0," * (count - 1) + b"0]]}"
+    return block, b"[" + b",".join([b'{"a":0}'] * count) + b"]"
+
+
+def columnar_dictionary(size: int) -> tuple[bytes, bytes]:
+    """One long dictionary text repeated by index: rows about `size` bytes from a small block."""
+    text = b'"' + b"x" * 1000 + b'"'
+    count = size // (len(text) + 7)
+    block = b'{"_y":"columnar","_k":["a"],"_d":{"a":[' + text + b']},"_c":[[' + b"0," * (count - 1) + b"0]]}"
+    return block, b"[" + b",".join([b'{"a":' + text + b"}"] * count) + b"]"
+
+
+def columnar_nested(size: int, generations: int) -> tuple[bytes, bytes]:
+    """Blocks nested `generations` deep, each the last value of a long column of the one before."""
+    per_level = max(2, size // generations // 8)
+    block, rows = b"0", b"0"
+    for _ in range(generations):
+        block = b'{"_y":"columnar","_k":["a"],"_c":[[' + b"0," * per_level + block + b"]]}"
+        rows = b"[" + b'{"a":0},' * per_level + b'{"a":' + rows + b"}]"
+    return block, rows
+
+
 def run(blob: bytes) -> tuple[int, float, int]:
     with tempfile.NamedTemporaryFile(suffix=".xkqb", delete=False) as f:
         f.write(blob)
@@ -108,11 +134,20 @@ def main() -> None:
         ("nested 199 arrays deep", nested(small, 199), ["path_tree"], "nested"),
         ("nested 199 objects, arrays at each level", nested_objects(small, 199), ["path_tree"], "nested"),
     ]
+    # Columnar blocks: the rows they stand for are the output.
+    expected = {}
+    for name, (block, rows), kind in [
+        ("columnar block of one-byte values", columnar_rows(big), "flat"),
+        ("columnar dictionary text repeated", columnar_dictionary(big), "flat"),
+        ("columnar blocks nested 60 deep", columnar_nested(small, 60), "nested"),
+    ]:
+        cases.append((name, block, ["columnar"], kind))
+        expected[name] = len(rows)
     print(f"{'case':44} {'output':>10} {'peak/output':>12} {'s':>8} {'s/MB vs flat':>13}")
     base_rate = None
     for name, payload, strategies, kind in cases:
         size, seconds, peak = run(container(payload, strategies))
-        assert size == len(payload), (name, size, len(payload))
+        assert size == expected.get(name, len(payload)), (name, size, expected.get(name, len(payload)))
         rate = seconds / (size / 1e6)
         if kind == "base":
             base_rate = rate

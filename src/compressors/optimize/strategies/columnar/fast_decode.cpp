@@ -1,16 +1,20 @@
-// The one-walk reading: each block read in the writer's member order, its columns scanned on pointers once to
-// check them and to rebuild the blocks among their values right where they stand, then streamed row by row
-// into the output; so decoding reads the text about once whatever the nesting of blocks, and keeps no list of
-// values. It gives up, leaving the decision to the passes, whenever its result could differ.
+// The one-walk reading: each block read in the writer's member order, its columns scanned on pointers once
+// (checked, referenced, the blocks among their values read the same way), then its rows written straight into
+// the output, each block among the values written in place when its row comes; so the text is read about once
+// and every output byte written once, whatever the nesting of blocks. It gives up, leaving the decision to the
+// passes, whenever its result could differ.
 //
 // The passes would walk every intermediate text, each within the walker's
 // nesting limit; this reading checks the same by carrying, for every block,
 // how deep its own text nests and how deep its region gets at any later pass.
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "compressors/optimize/shared/block_marker.hpp"
+#include "compressors/optimize/shared/byte_arena.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/hash_slots.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
@@ -37,6 +41,8 @@ constexpr std::size_t kOutputReserveFactor = 4;
 constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 // Blocks with at most this many dictionaries find them by comparing names.
 constexpr std::size_t kFewDicts = 8;
+// The value standing for a block among a row's values: not absent, not null.
+constexpr BytesView kBlockValue = "{";
 
 // Depth of a container holding children as deep as `deepest`, or 0 when empty.
 int container_depth(bool empty, int deepest) { return empty ? 0 : 1 + deepest; }
@@ -44,131 +50,126 @@ int container_depth(bool empty, int deepest) { return empty ? 0 : 1 + deepest; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool begins_number(char c) { return c == '-' || is_digit(c) || c == 'I' || c == 'N'; }
 
-// A decoded name: a slice of the block when it has no escapes, else of the
-// block state's decoded text (views are made once all names are read).
-struct TextRef {
-    std::size_t offset;
-    std::size_t size;
-    bool decoded;
+// A run of one of a generation's lists.
+struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
 };
 
 struct DictEntry {
-    BytesView text;          // the element's text; once settled, what is written for it
-    int written_depth = 0;   // as it stands in the block
-    int rebuilt_depth = 0;   // the deepest it gets at any later pass
-    bool settled = false;
-    std::size_t arena_offset = SIZE_MAX;  // a block: its rebuilt rows, in the arena
-    std::size_t arena_size = 0;
+    BytesView text;                // the element's text
+    int written_depth = 0;         // as it stands in the block
+    int rebuilt_depth = 0;         // the deepest it gets at any later pass
+    bool settled = false;          // checked (or read as a block) for writing
+    std::uint32_t block = kNone;   // a block: its index among the next generation's
 };
 
 struct Dict {
-    TextRef name_ref;
     BytesView name;
-    std::uint32_t first;  // its entries: dict_entries[first, first + count)
-    std::uint32_t count;
+    Run entries;
 };
 
 // One element as the rows take it: its text in the block (offset, size), a
-// dictionary entry, the rows of a block rebuilt into the arena, or absent
-// (size 0: no value text is empty).
+// dictionary entry, a block among the values, or absent (size 0: no value
+// text is empty).
 struct ValueRef {
     static constexpr std::uint32_t kDictEntry = static_cast<std::uint32_t>(-1);  // offset: the entry's index
-    static constexpr std::uint32_t kRebuilt = static_cast<std::uint32_t>(-2);    // offset: into the arena list
+    static constexpr std::uint32_t kBlock = static_cast<std::uint32_t>(-2);      // offset: the block's index
 
     std::uint32_t offset;
     std::uint32_t size;
 };
 
-// One column: its elements' references, a run of the block state's list.
-struct ColumnScan {
-    std::size_t first = 0;
-    std::size_t count = 0;
+// One block as read: where its parts stand in its generation's lists, and how
+// deep it nests as written and once rebuilt.
+struct BlockInfo {
+    BytesView text;
+    bool object_form = false;
+    std::size_t rows = 0;
+    std::size_t end = 0;    // how far its text ran
+    int text_depth = 0;     // how deep its text nests
+    int rebuilt_depth = 0;  // how deep its region nests at any later pass, its first level being 1
+    Run names, keys, dicts, lists, columns;
 };
 
-// The rows of a block among the values, rebuilt into the arena.
-struct Rebuilt {
-    std::size_t offset;
-    std::size_t size;
-};
-
-// What reading one block needs; kept for the next block of the same generation.
-struct BlockState {
-    std::string decoded;
-    std::vector<TextRef> name_refs, segment_refs;
+// Everything read from the blocks of one generation (the walk's block is the
+// first, the blocks among its values the second, ...), kept until the walk's
+// block is written, then emptied for the next one; and the scratch that one
+// block of the generation uses while it is read or written.
+struct Generation {
+    std::vector<BlockInfo> blocks;
     std::vector<BytesView> names, segments;
-    std::vector<KeyRef> keys;
+    std::vector<KeyRef> keys;  // segments: runs of `segments`
     std::vector<Dict> dicts;
-    std::vector<DictEntry> dict_entries;
+    std::vector<DictEntry> entries;
+    std::vector<std::uint64_t> absent;
+    std::vector<Run> lists;     // runs of `absent`
+    std::vector<Run> columns;   // runs of `values`
+    std::vector<ValueRef> values;
+    ByteArena decoded;          // names that held escapes
+
     HashSlots dict_table{16};
-    std::vector<std::uint64_t> absent;                           // every list, one after the other
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> lists;  // each list's run of absent
-    std::vector<ColumnScan> columns;
-    std::vector<ValueRef> values;  // every column's elements, one column after the other
-    std::vector<Rebuilt> rebuilt;
-    Bytes arena;  // rows of the blocks among the values
+    std::string joined;
     KeyStructure structure;
     RowWriter writer;
     Bytes key_text_bytes;
     std::vector<std::size_t> key_ends;
     std::vector<BytesView> key_texts;
     std::vector<BytesView> row;
-    std::string joined;
+    std::vector<std::uint32_t> row_blocks;
 
-    void reset() {
-        decoded.clear();
-        name_refs.clear();
-        segment_refs.clear();
+    void clear() {
+        blocks.clear();
         names.clear();
         segments.clear();
         keys.clear();
         dicts.clear();
-        dict_entries.clear();
+        entries.clear();
         absent.clear();
         lists.clear();
         columns.clear();
         values.clear();
-        rebuilt.clear();
-        arena.clear();
-        key_text_bytes.clear();
-        key_ends.clear();
-        key_texts.clear();
+        decoded.clear();
     }
 };
 
-// One state per generation of nested blocks, reused by siblings.
-class StatePool {
+class Generations {
 public:
-    BlockState& at(std::size_t generation) {
-        while (states_.size() < generation) states_.push_back(std::make_unique<BlockState>());
-        BlockState& state = *states_[generation - 1];
-        state.reset();
-        return state;
+    Generation& at(std::size_t generation) {
+        while (all_.size() < generation) all_.push_back(std::make_unique<Generation>());
+        return *all_[generation - 1];
+    }
+    void clear() {
+        for (auto& g : all_) g->clear();
     }
 
 private:
-    std::vector<std::unique_ptr<BlockState>> states_;
+    std::vector<std::unique_ptr<Generation>> all_;
 };
 
-// How a block read: how far its text ran, how deep its text nests, and how
-// deep its region nests at any later pass (its own first level being 1).
-struct BlockExtent {
-    std::size_t end = 0;
-    int text_depth = 0;
-    int rebuilt_depth = 0;
-};
-
+// Reads one block into its generation's lists, and the blocks among its
+// values into the next generation's.
 class BlockReader {
 public:
-    BlockReader(BytesView block, std::size_t generation, StatePool& pool)
-        : block_(block), tok_(block), generation_(generation), pool_(pool), s_(pool.at(generation)) {}
+    BlockReader(BytesView block, std::size_t generation, Generations& generations)
+        : block_(block),
+          tok_(block),
+          generation_(generation),
+          generations_(generations),
+          g_(generations.at(generation)) {}
 
-    // Appends the rebuilt rows to `out`; nothing when in doubt.
-    std::optional<BlockExtent> run(Bytes& out) {
+    // The block's index in its generation, or kNone when in doubt.
+    std::uint32_t run() {
         // Element references keep 32-bit offsets.
-        if (generation_ > kMaxBlockNesting || block_.size() >= ValueRef::kRebuilt) return std::nullopt;
-        if (!read_members() || !check_counts()) return std::nullopt;
-        if (!write_rows(out)) return std::nullopt;
-        return BlockExtent{end_, 1 + member_depth_, rows_ == 0 ? 0 : std::max(1, rebuilt_depth_)};
+        if (generation_ > kMaxBlockNesting || block_.size() >= ValueRef::kBlock) return kNone;
+        b_.text = block_;
+        if (!read_members() || !check_counts()) return kNone;
+        b_.rows = rows_;
+        b_.end = end_;
+        b_.text_depth = 1 + member_depth_;
+        b_.rebuilt_depth = rows_ == 0 ? 0 : std::max(1, rebuilt_depth_);
+        g_.blocks.push_back(b_);
+        return static_cast<std::uint32_t>(g_.blocks.size() - 1);
     }
 
 private:
@@ -179,21 +180,28 @@ private:
         return p != limit() && static_cast<unsigned char>(*p) <= ' ' ? fast::skip_space(p, limit()) : p;
     }
     void member(int depth) { member_depth_ = std::max(member_depth_, depth); }
+    template <class T>
+    static std::uint32_t size_of(const std::vector<T>& list) {
+        return static_cast<std::uint32_t>(list.size());
+    }
 
     bool read_members() {
         auto name = tok_.next_object();
         if (!name || !*name || **name != kTypeMember || !tok_.next_str()) return false;
         auto next = tok_.next_key();
         if (!next || !*next) return false;
+        b_.names.first = size_of(g_.names);
         if (**next == kNamesMember) {
-            object_form_ = true;
+            b_.object_form = true;
             if (!read_names() || !(next = tok_.next_key()) || !*next) return false;
         }
         if (**next != kKeysMember || !read_keys() || !(next = tok_.next_key()) || !*next) return false;
+        b_.dicts.first = size_of(g_.dicts);
         if (**next == kDictMember && (!read_dicts() || !(next = tok_.next_key()) || !*next)) return false;
+        b_.lists.first = size_of(g_.lists);
         if (**next == kAbsentMember && (!read_absent() || !(next = tok_.next_key()) || !*next)) return false;
         if (**next != kColsMember) return false;
-        resolve_names();
+        index_dicts();
         if (!read_columns()) return false;
         // "_c" must be the last member: a later one could replace what was read.
         next = tok_.next_key();
@@ -213,61 +221,44 @@ private:
         return next.has_value();
     }
 
-    // A decoded string read from the tokenizer, kept as a reference.
-    bool read_text(std::vector<TextRef>& refs) {
+    // A decoded name kept: a view of the block when it held no escape, else a copy.
+    BytesView keep(BytesView text) {
+        const std::less<const char*> before;
+        if (!before(text.data(), data()) && !before(limit(), text.data() + text.size())) return text;
+        return g_.decoded.store(text);
+    }
+
+    bool read_text(std::vector<BytesView>& list) {
         auto text = tok_.next_str();
         if (!text) return false;
-        refs.push_back(keep(*text));
+        list.push_back(keep(*text));
         return true;
     }
 
-    TextRef keep(BytesView text) {
-        const std::less<const char*> before;
-        if (!before(text.data(), data()) && !before(limit(), text.data() + text.size()))
-            return TextRef{static_cast<std::size_t>(text.data() - data()), text.size(), false};
-        s_.decoded.append(text);
-        return TextRef{s_.decoded.size() - text.size(), text.size(), true};
-    }
-
-    BytesView view(const TextRef& ref) const {
-        return ref.decoded ? BytesView(s_.decoded).substr(ref.offset, ref.size) : block_.substr(ref.offset, ref.size);
-    }
-
-    // Once every name is read, their views: the decoded text no longer moves.
-    void resolve_names() {
-        for (const TextRef& ref : s_.name_refs) s_.names.push_back(view(ref));
-        for (const TextRef& ref : s_.segment_refs) s_.segments.push_back(view(ref));
-        for (Dict& dict : s_.dicts) dict.name = view(dict.name_ref);
-        // A later dictionary of the same name replaces an earlier one: the last is found first.
-        if (s_.dicts.size() <= kFewDicts) return;
-        s_.dict_table.clear();
-        for (std::size_t i = s_.dicts.size(); i-- > 0;) {
-            const BytesView name = s_.dicts[i].name;
-            s_.dict_table.find_or_insert(keyed_hash::hash(name), i, [&](std::size_t d) { return s_.dicts[d].name == name; });
-        }
-    }
-
     bool read_names() {
-        const bool ok = each_element([&](char) { return read_text(s_.name_refs); });
-        member(container_depth(s_.name_refs.empty(), 0));
+        const bool ok = each_element([&](char) { return read_text(g_.names); });
+        b_.names.count = size_of(g_.names) - b_.names.first;
+        member(container_depth(b_.names.count == 0, 0));
         return ok;
     }
 
     bool read_keys() {
+        b_.keys.first = size_of(g_.keys);
         bool paths = false;
         const bool ok = each_element([&](char first) {
-            KeyRef key{first == '[', static_cast<std::uint32_t>(s_.segment_refs.size()), 0};
+            KeyRef key{first == '[', size_of(g_.segments), 0};
             if (first == '"') {
-                if (!read_text(s_.segment_refs)) return false;
-            } else if (first != '[' || !each_element([&](char) { return read_text(s_.segment_refs); })) {
+                if (!read_text(g_.segments)) return false;
+            } else if (first != '[' || !each_element([&](char) { return read_text(g_.segments); })) {
                 return false;  // a skipped key, or a fault: left to the reading by the letter
             }
-            key.count = static_cast<std::uint32_t>(s_.segment_refs.size()) - key.first;
+            key.count = size_of(g_.segments) - key.first;
             paths |= key.nested && key.count > 0;
-            s_.keys.push_back(key);
+            g_.keys.push_back(key);
             return true;
         });
-        member(container_depth(s_.keys.empty(), paths ? 1 : 0));
+        b_.keys.count = size_of(g_.keys) - b_.keys.first;
+        member(container_depth(b_.keys.count == 0, paths ? 1 : 0));
         return ok;
     }
 
@@ -275,7 +266,7 @@ private:
         auto name = tok_.next_object();
         int deepest = -1;
         while (name && *name) {
-            Dict dict{keep(**name), {}, static_cast<std::uint32_t>(s_.dict_entries.size()), 0};
+            Dict dict{keep(**name), Run{size_of(g_.entries), 0}};
             int entry_depth = -1;
             const bool ok = each_element([&](char) {
                 DictEntry entry;
@@ -286,15 +277,16 @@ private:
                 entry.rebuilt_depth = entry.written_depth;
                 entry_depth = std::max(entry_depth, entry.written_depth);
                 tok_.set_position(static_cast<std::size_t>(end - data()));
-                s_.dict_entries.push_back(entry);
+                g_.entries.push_back(entry);
                 return true;
             });
             if (!ok) return false;
-            dict.count = static_cast<std::uint32_t>(s_.dict_entries.size()) - dict.first;
-            deepest = std::max(deepest, container_depth(dict.count == 0, entry_depth));
-            s_.dicts.push_back(dict);
+            dict.entries.count = size_of(g_.entries) - dict.entries.first;
+            deepest = std::max(deepest, container_depth(dict.entries.count == 0, entry_depth));
+            g_.dicts.push_back(dict);
             name = tok_.next_key();
         }
+        b_.dicts.count = size_of(g_.dicts) - b_.dicts.first;
         member(container_depth(deepest < 0, deepest));
         return name.has_value();
     }
@@ -303,93 +295,105 @@ private:
         int deepest = -1;
         const bool ok = each_element([&](char first) {
             if (first != '[') return false;
-            const auto list_first = static_cast<std::uint32_t>(s_.absent.size());
+            Run list{size_of(g_.absent), 0};
             const bool read = each_element([&](char) {
                 auto digits = tok_.next_number_bytes();
                 if (!digits) return false;
                 const auto position = int_parse::parse_u64(*digits);
                 if (!position) return false;
-                s_.absent.push_back(*position);
+                g_.absent.push_back(*position);
                 return true;
             });
-            const auto count = static_cast<std::uint32_t>(s_.absent.size()) - list_first;
-            deepest = std::max(deepest, container_depth(count == 0, 0));
-            s_.lists.emplace_back(list_first, count);
+            list.count = size_of(g_.absent) - list.first;
+            deepest = std::max(deepest, container_depth(list.count == 0, 0));
+            g_.lists.push_back(list);
             return read;
         });
-        member(container_depth(s_.lists.empty(), deepest));
+        b_.lists.count = size_of(g_.lists) - b_.lists.first;
+        member(container_depth(b_.lists.count == 0, deepest));
         return ok;
     }
 
-    // The dictionary named like the column's key, or kNone.
-    std::uint32_t dict_of(const KeyRef& key) {
-        if (s_.dicts.empty()) return kNone;
-        s_.joined.clear();
-        for (std::uint32_t i = 0; i < key.count; ++i) {
-            if (i != 0) s_.joined.push_back('.');
-            s_.joined.append(s_.segments[key.first + i]);
+    std::span<const Dict> dicts() const {
+        return std::span<const Dict>(g_.dicts).subspan(b_.dicts.first, b_.dicts.count);
+    }
+
+    // A later dictionary of the same name replaces an earlier one: the last is found first.
+    void index_dicts() {
+        if (b_.dicts.count <= kFewDicts) return;
+        g_.dict_table.clear();
+        const std::span<const Dict> all = dicts();
+        for (std::size_t i = all.size(); i-- > 0;) {
+            const BytesView name = all[i].name;
+            g_.dict_table.find_or_insert(keyed_hash::hash(name), i, [&](std::size_t d) { return all[d].name == name; });
         }
-        if (s_.dicts.size() <= kFewDicts) {
-            for (std::size_t d = s_.dicts.size(); d-- > 0;)
-                if (s_.dicts[d].name == s_.joined) return static_cast<std::uint32_t>(d);
+    }
+
+    // The dictionary named like the column's key (its index in the block's run), or kNone.
+    std::uint32_t dict_of(const KeyRef& key) {
+        if (b_.dicts.count == 0) return kNone;
+        g_.joined.clear();
+        for (std::uint32_t i = 0; i < key.count; ++i) {
+            if (i != 0) g_.joined.push_back('.');
+            g_.joined.append(g_.segments[key.first + i]);
+        }
+        const std::span<const Dict> all = dicts();
+        if (all.size() <= kFewDicts) {
+            for (std::size_t d = all.size(); d-- > 0;)
+                if (all[d].name == g_.joined) return static_cast<std::uint32_t>(d);
             return kNone;
         }
-        const std::size_t found = s_.dict_table.find(keyed_hash::hash(s_.joined),
-                                                     [&](std::size_t d) { return s_.dicts[d].name == s_.joined; });
+        const std::size_t found =
+            g_.dict_table.find(keyed_hash::hash(g_.joined), [&](std::size_t d) { return all[d].name == g_.joined; });
         return found == HashSlots::kNone ? kNone : static_cast<std::uint32_t>(found);
     }
 
-    // The columns, each scanned once: checked, counted, the blocks among its
-    // values rebuilt, depths measured. The tokenizer is just after "_c":.
+    // The columns, each scanned once. The tokenizer is just after "_c":.
     bool read_columns() {
-        const char* p = fast::skip_space(data() + tok_.position(), limit());
+        b_.columns.first = size_of(g_.columns);
+        const char* p = space(data() + tok_.position());
         if (p == limit() || *p != '[') return false;
-        p = fast::skip_space(p + 1, limit());
+        p = space(p + 1);
         int deepest = -1;
         if (p != limit() && *p == ']') {
             ++p;
         } else {
             for (;;) {
-                if (p == limit() || *p != '[' || s_.columns.size() >= s_.keys.size()) return false;
+                if (p == limit() || *p != '[' || size_of(g_.columns) - b_.columns.first >= b_.keys.count) return false;
                 int column_depth = -1;
                 p = scan_column(p, column_depth);
                 if (p == nullptr) return false;
                 deepest = std::max(deepest, container_depth(column_depth < 0, column_depth));
-                p = fast::skip_space(p, limit());
+                p = space(p);
                 if (p == limit()) return false;
                 if (*p == ']') {
                     ++p;
                     break;
                 }
                 if (*p != ',') return false;
-                p = fast::skip_space(p + 1, limit());
+                p = space(p + 1);
             }
         }
-        rows_ = object_form_ ? s_.names.size() : s_.columns.empty() ? 0 : s_.columns[0].count;
+        b_.columns.count = size_of(g_.columns) - b_.columns.first;
+        rows_ = b_.object_form ? b_.names.count : b_.columns.count == 0 ? 0 : g_.columns[b_.columns.first].count;
         member(container_depth(deepest < 0, deepest));
         tok_.set_position(static_cast<std::size_t>(p - data()));
         return true;
     }
 
-    // One column from its "[" at `p`: each element checked, referenced, and
-    // rebuilt when it is a block; past its "]", or nullptr. Absent elements
-    // are read like the others (the compressor writes null there) and marked
+    // One column from its "[" at `p`: each element checked and referenced,
+    // a block among them read; past its "]", or nullptr. Absent elements are
+    // read like the others (the compressor writes null there) and marked
     // afterwards.
     const char* scan_column(const char* p, int& deepest) {
-        const std::size_t index = s_.columns.size();
-        const KeyRef& key = s_.keys[index];
+        const std::size_t index = g_.columns.size() - b_.columns.first;
+        const KeyRef key = g_.keys[b_.keys.first + index];
         const std::uint32_t dict = dict_of(key);
-        ColumnScan column{s_.values.size(), 0};
-        // Once the first column is read the rows are known: room for every
-        // column's, within what the block can hold (an element takes two bytes).
-        if (index == 1 || (index == 0 && object_form_)) {
-            const std::size_t rows = object_form_ ? s_.names.size() : s_.values.size();
-            s_.values.reserve(std::min(s_.values.size() + (s_.keys.size() - index) * rows, block_.size() / 2));
-        }
+        Run column{size_of(g_.values), 0};
         int rebuilt = 0;
         p = space(p + 1);
         if (p != limit() && *p == ']') {
-            s_.columns.push_back(column);
+            g_.columns.push_back(column);
             return p + 1;
         }
         for (;;) {
@@ -401,7 +405,7 @@ private:
             p = scan_element(p, dict, ref, written, value_rebuilt);
             if (p == nullptr) return nullptr;
             if (ref.size == 0) ref.size = static_cast<std::uint32_t>(p - start);
-            s_.values.push_back(ref);
+            g_.values.push_back(ref);
             deepest = std::max(deepest, written);
             rebuilt = std::max(rebuilt, value_rebuilt);
             p = space(p);
@@ -410,46 +414,46 @@ private:
             if (*p != ',') return nullptr;
             p = space(p + 1);
         }
-        column.count = s_.values.size() - column.first;
-        if (index < s_.lists.size()) {
-            const auto [first, count] = s_.lists[index];
-            for (std::uint32_t i = first; i < first + count; ++i)
-                if (s_.absent[i] < column.count) s_.values[column.first + s_.absent[i]].size = 0;
+        column.count = size_of(g_.values) - column.first;
+        if (index < b_.lists.count) {
+            const Run list = g_.lists[b_.lists.first + index];
+            for (std::uint32_t i = list.first; i < list.first + list.count; ++i)
+                if (g_.absent[i] < column.count) g_.values[column.first + g_.absent[i]].size = 0;
         }
         const int chain = key.nested ? std::max<int>(1, static_cast<int>(key.count)) : 1;
         rebuilt_depth_ = std::max(rebuilt_depth_, 1 + chain + rebuilt);
-        s_.columns.push_back(column);
+        g_.columns.push_back(column);
         return p + 1;
     }
 
-    // One element at `p`: checked, and rebuilt when it is a block; a
-    // dictionary index or a rebuilt block set `ref`. Past it, or nullptr.
+    // One element at `p`, checked; a dictionary index or a block sets `ref`.
+    // Past it, or nullptr.
     const char* scan_element(const char* p, std::uint32_t dict, ValueRef& ref, int& written, int& rebuilt) {
         const char first = *p;
         if (first == 'n') return fast::skip_literal(p, limit(), "null", 4);
         if (dict != kNone && begins_number(first)) {
             std::uint64_t index = 0;
             p = parse_index(p, index);
-            if (p == nullptr || index >= s_.dicts[dict].count) return nullptr;
-            const std::size_t entry_index = s_.dicts[dict].first + index;
-            DictEntry& entry = s_.dict_entries[entry_index];
-            if (!settle(entry)) return nullptr;
-            rebuilt = entry.rebuilt_depth;
+            const Dict& d = g_.dicts[b_.dicts.first + dict];
+            if (p == nullptr || index >= d.entries.count) return nullptr;
+            const std::size_t entry_index = d.entries.first + index;
+            if (!settle(g_.entries[entry_index])) return nullptr;
+            rebuilt = g_.entries[entry_index].rebuilt_depth;
             ref = ValueRef{static_cast<std::uint32_t>(entry_index), ValueRef::kDictEntry};
             return p;
         }
         if (first != '[' && first != '{') return skip_scalar(p);
         const BytesView rest(p, static_cast<std::size_t>(limit() - p));
         if (first == '{' && is_columnar_format(rest)) {
-            // A block among the values: rebuilt now, one block further in.
-            const std::size_t before = s_.arena.size();
-            const std::optional<BlockExtent> inner = BlockReader(rest, generation_ + 1, pool_).run(s_.arena);
-            if (!inner || inner->text_depth > kColumnElementDepth) return nullptr;
-            ref = ValueRef{static_cast<std::uint32_t>(s_.rebuilt.size()), ValueRef::kRebuilt};
-            s_.rebuilt.push_back(Rebuilt{before, s_.arena.size() - before});
-            written = inner->text_depth;
-            rebuilt = std::max(inner->text_depth, inner->rebuilt_depth);
-            return p + inner->end;
+            // A block among the values: read now, one generation further in.
+            const std::uint32_t inner = BlockReader(rest, generation_ + 1, generations_).run();
+            if (inner == kNone) return nullptr;
+            const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
+            if (info.text_depth > kColumnElementDepth) return nullptr;
+            ref = ValueRef{inner, ValueRef::kBlock};
+            written = info.text_depth;
+            rebuilt = std::max(info.text_depth, info.rebuilt_depth);
+            return p + info.end;
         }
         const char* const end = fast::skip_value_measured(p, limit(), kColumnElementDepth, written);
         if (end == nullptr) return nullptr;
@@ -483,18 +487,18 @@ private:
         return p;
     }
 
-    // A dictionary entry about to be written: a block rebuilt once, anything
+    // A dictionary entry about to be written: a block read once, anything
     // else checked once for blocks inside it.
     bool settle(DictEntry& entry) {
         if (entry.settled) return true;
         const BytesView text = entry.text;
         if (text.front() == '{' && is_columnar_format(text)) {
-            const std::size_t before = s_.arena.size();
-            const std::optional<BlockExtent> inner = BlockReader(text, generation_ + 1, pool_).run(s_.arena);
-            if (!inner || inner->end != text.size()) return false;
-            entry.arena_offset = before;
-            entry.arena_size = s_.arena.size() - before;
-            entry.rebuilt_depth = std::max(inner->text_depth, inner->rebuilt_depth);
+            const std::uint32_t inner = BlockReader(text, generation_ + 1, generations_).run();
+            if (inner == kNone) return false;
+            const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
+            if (info.end != text.size()) return false;
+            entry.block = inner;
+            entry.rebuilt_depth = std::max(info.text_depth, info.rebuilt_depth);
         } else if (holds_lookalike(text)) {
             return false;
         }
@@ -509,61 +513,108 @@ private:
     }
 
     bool check_counts() const {
-        if (s_.keys.empty() || s_.columns.empty() || s_.keys.size() != s_.columns.size()) return false;
-        if (object_form_ && s_.names.empty()) return false;
-        return std::all_of(s_.columns.begin(), s_.columns.end(), [&](const ColumnScan& c) { return c.count >= rows_; });
-    }
-
-    // The rows, streamed from the columns into `out`.
-    bool write_rows(Bytes& out) {
-        for (DictEntry& entry : s_.dict_entries)
-            if (entry.arena_offset != SIZE_MAX) entry.text = BytesView(s_.arena).substr(entry.arena_offset, entry.arena_size);
-        s_.structure.build(s_.keys, s_.segments);
-        // Each column's member name, escaped once for the whole block.
-        for (const KeyRef& key : s_.keys) {
-            const BytesView member = key.count == 0 ? BytesView() : s_.segments[key.first + key.count - 1];
-            append_key_text(member, s_.key_text_bytes);
-            s_.key_ends.push_back(s_.key_text_bytes.size());
-        }
-        for (std::size_t i = 0, start = 0; i < s_.key_ends.size(); start = s_.key_ends[i++])
-            s_.key_texts.push_back(BytesView(s_.key_text_bytes).substr(start, s_.key_ends[i] - start));
-        s_.writer.reset(s_.structure, s_.key_texts, true);
-
-        const std::size_t columns = s_.columns.size();
-        s_.row.resize(columns);
-        // Rows repeat their member names: room for them, within a few times the block.
-        std::size_t per_row = 2;
-        for (const BytesView key : s_.key_texts) per_row += key.size() + 1;
-        out.reserve(out.size() + end_ + std::min(rows_ * per_row, kOutputReserveFactor * end_));
-        out.push_back(object_form_ ? '{' : '[');
-        for (std::size_t row = 0; row < rows_; ++row) {
-            if (row != 0) out.push_back(',');
-            if (object_form_) append_key_text(s_.names[row], out);
-            std::size_t bytes = 0;
-            for (std::size_t c = 0; c < columns; ++c)
-                bytes += (s_.row[c] = value(s_.values[s_.columns[c].first + row])).size();
-            if (!s_.writer.write_row(s_.row, bytes, out)) return false;
-        }
-        out.push_back(object_form_ ? '}' : ']');
+        if (b_.keys.count == 0 || b_.columns.count == 0 || b_.keys.count != b_.columns.count) return false;
+        if (b_.object_form && b_.names.count == 0) return false;
+        for (std::uint32_t c = 0; c < b_.columns.count; ++c)
+            if (g_.columns[b_.columns.first + c].count < rows_) return false;
         return true;
-    }
-
-    BytesView value(const ValueRef& ref) const {
-        if (ref.size == ValueRef::kDictEntry) return s_.dict_entries[ref.offset].text;
-        if (ref.size == ValueRef::kRebuilt) return BytesView(s_.arena).substr(s_.rebuilt[ref.offset].offset, s_.rebuilt[ref.offset].size);
-        return BytesView(data() + ref.offset, ref.size);
     }
 
     BytesView block_;
     Tokenizer tok_;
     std::size_t generation_;
-    StatePool& pool_;
-    BlockState& s_;
-    bool object_form_ = false;
+    Generations& generations_;
+    Generation& g_;
+    BlockInfo b_;
     std::size_t rows_ = 0;
     std::size_t end_ = 0;
     int member_depth_ = 0;
     int rebuilt_depth_ = 0;
+};
+
+// Writes blocks read by BlockReader, the blocks among their values in place.
+class RowsWriter {
+public:
+    explicit RowsWriter(Generations& generations) : generations_(generations) {}
+
+    // The rows of block `index` of `generation`, appended to `out`. False when in doubt.
+    bool write(std::size_t generation, std::uint32_t index, Bytes& out) {
+        Generation& g = generations_.at(generation);
+        const BlockInfo& b = g.blocks[index];
+        const std::span<const KeyRef> keys = std::span<const KeyRef>(g.keys).subspan(b.keys.first, b.keys.count);
+        g.structure.build(keys, g.segments);
+        // Each column's member name, escaped once for the whole block.
+        g.key_text_bytes.clear();
+        g.key_ends.clear();
+        g.key_texts.clear();
+        for (const KeyRef& key : keys) {
+            const BytesView member = key.count == 0 ? BytesView() : g.segments[key.first + key.count - 1];
+            append_key_text(member, g.key_text_bytes);
+            g.key_ends.push_back(g.key_text_bytes.size());
+        }
+        for (std::size_t i = 0, start = 0; i < g.key_ends.size(); start = g.key_ends[i++])
+            g.key_texts.push_back(BytesView(g.key_text_bytes).substr(start, g.key_ends[i] - start));
+        g.writer.reset(g.structure, g.key_texts, true);
+
+        const std::size_t columns = b.columns.count;
+        g.row.resize(columns);
+        g.row_blocks.resize(columns);
+        bool inner_blocks = false;
+        // Rows repeat their member names: room for them, within a few times the block.
+        std::size_t per_row = 2;
+        for (const BytesView key : g.key_texts) per_row += key.size() + 1;
+        out.reserve(out.size() + b.end + std::min(b.rows * per_row, kOutputReserveFactor * b.end));
+        out.push_back(b.object_form ? '{' : '[');
+        for (std::size_t row = 0; row < b.rows; ++row) {
+            if (row != 0) out.push_back(',');
+            if (b.object_form) append_key_text(g.names[b.names.first + row], out);
+            std::size_t bytes = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                const ValueRef& ref = g.values[g.columns[b.columns.first + c].first + row];
+                std::uint32_t block = kNone;
+                BytesView value;
+                if (ref.size == ValueRef::kBlock) {
+                    block = ref.offset;
+                } else if (ref.size == ValueRef::kDictEntry) {
+                    const DictEntry& entry = g.entries[ref.offset];
+                    block = entry.block;
+                    value = entry.text;
+                } else {
+                    value = BytesView(b.text.data() + ref.offset, ref.size);
+                }
+                if (block != kNone) value = kBlockValue;
+                inner_blocks |= block != kNone;
+                g.row[c] = value;
+                g.row_blocks[c] = block == kNone ? RowWriter::kNoBlock : block;
+                bytes += value.size();
+            }
+            const NestedWriter nested{write_inner, &nested_context(generation)};
+            const auto written = inner_blocks ? g.writer.write_row(g.row, bytes, out, g.row_blocks, nested)
+                                              : g.writer.write_row(g.row, bytes, out);
+            if (!written) return false;
+        }
+        out.push_back(b.object_form ? '}' : ']');
+        return true;
+    }
+
+private:
+    struct Context {
+        RowsWriter* writer;
+        std::size_t generation;  // of the blocks it writes
+    };
+
+    Context& nested_context(std::size_t generation) {
+        while (contexts_.size() < generation) contexts_.push_back(Context{this, contexts_.size() + 2});
+        return contexts_[generation - 1];
+    }
+
+    static bool write_inner(void* context, std::uint32_t block, Bytes& out) {
+        auto* c = static_cast<Context*>(context);
+        return c->writer->write(c->generation, block, out);
+    }
+
+    Generations& generations_;
+    std::deque<Context> contexts_;  // never moved: handed out by address
 };
 
 // The level of the byte at `at` in a text whose prefix before it is well-formed
@@ -603,7 +654,7 @@ private:
 };
 
 // The walk's hook for the one-walk reading. Any doubt ends the walk with an
-// error and marks it given up.
+// error, and the passes decide.
 class OneWalkHook {
 public:
     explicit OneWalkHook(BytesView text) : text_(text), levels_(text) {}
@@ -611,30 +662,31 @@ public:
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
 
     Result<std::optional<Bytes>> operator()(BytesView object) const {
+        generations_.clear();
+        const std::uint32_t block = BlockReader(object, 1, generations_).run();
+        if (block == kNone || !fits(object, generations_.at(1).blocks[block])) return give_up();
         Bytes rows;
-        const std::optional<BlockExtent> block = BlockReader(object, 1, pool_).run(rows);
-        if (!block) return give_up();
-        // The walk has read this block's text at its level; what grows deeper
-        // once rebuilt must still be readable there.
-        const bool root = object.data() == text_.data();
-        if (root) {
-            if (block->rebuilt_depth > kMaxLevel) return give_up();
-        } else if (block->rebuilt_depth > block->text_depth) {
-            const std::size_t level = levels_.level_at(static_cast<std::size_t>(object.data() - text_.data()));
-            if (level - 1 + static_cast<std::size_t>(block->rebuilt_depth) > static_cast<std::size_t>(kMaxLevel))
-                return give_up();
-        }
+        if (!RowsWriter(generations_).write(1, block, rows)) return give_up();
         return rows;
     }
 
 private:
+    // The walk has read this block's text at its level; what grows deeper
+    // once rebuilt must still be readable there.
+    bool fits(BytesView object, const BlockInfo& block) const {
+        if (object.data() == text_.data()) return block.rebuilt_depth <= kMaxLevel;  // the first value: level 1
+        if (block.rebuilt_depth <= block.text_depth) return true;
+        const std::size_t level = levels_.level_at(static_cast<std::size_t>(object.data() - text_.data()));
+        return level - 1 + static_cast<std::size_t>(block.rebuilt_depth) <= static_cast<std::size_t>(kMaxLevel);
+    }
+
     std::unexpected<OptimizeError> give_up() const {
         return std::unexpected(OptimizeError::decompression_failed("decode by passes"));
     }
 
     BytesView text_;
     mutable LevelScanner levels_;
-    mutable StatePool pool_;
+    mutable Generations generations_;
 };
 
 }  // namespace

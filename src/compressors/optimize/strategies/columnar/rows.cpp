@@ -80,24 +80,33 @@ void RowWriter::reset(const KeyStructure& structure, std::span<const BytesView> 
     stamp_ = 0;
 }
 
-Result<void> RowWriter::write_row(std::span<const BytesView> values, std::size_t value_bytes, Bytes& out) {
+Result<void> RowWriter::write_row(std::span<const BytesView> values, std::size_t value_bytes, Bytes& out,
+                                  std::span<const std::uint32_t> blocks, NestedWriter nested) {
     ++stamp_;
     values_ = values;
+    blocks_ = blocks;
+    nested_ = nested;
+    out_ = &out;
     // Room for every column once: a comma, its name, and its value or the
     // braces of its object; then the row's own braces.
     const std::size_t before = out.size();
-    char* const start = append_uninitialized(out, key_bytes_ + value_bytes);
-    w_ = start;
+    bound_ = key_bytes_ + value_bytes;
+    w_ = append_uninitialized(out, bound_);
     *w_++ = '{';
     if (!write_members(structure_->top_level(), 0)) {
         out.resize(before);
-        if (failure_ == Failure::TypeMemberFirst)
+        switch (failure_) {
+        case Failure::TypeMemberFirst:
             return std::unexpected(OptimizeError::invalid_format("rebuilt object begins with _y"));
-        return std::unexpected(OptimizeError::decompression_failed("key paths nest more than " +
-                                                                   std::to_string(kMaxKeyChain) + " levels deep"));
+        case Failure::Nested:
+            return std::unexpected(OptimizeError::invalid_format("block among the values unreadable"));
+        default:
+            return std::unexpected(OptimizeError::decompression_failed("key paths nest more than " +
+                                                                       std::to_string(kMaxKeyChain) + " levels deep"));
+        }
     }
     *w_++ = '}';
-    out.resize(before + static_cast<std::size_t>(w_ - start));
+    out.resize(static_cast<std::size_t>(w_ - out.data()));
     return {};
 }
 
@@ -122,6 +131,16 @@ bool RowWriter::write_members(std::span<const std::uint32_t> columns, std::size_
         first = false;
         copy(info.key);
         if (!info.object) {
+            if (!blocks_.empty() && blocks_[column] != kNoBlock) {
+                // A block among the values: its rows go straight in, then the row goes on.
+                out_->resize(static_cast<std::size_t>(w_ - out_->data()));
+                if (!nested_.write(nested_.context, blocks_[column], *out_)) {
+                    failure_ = Failure::Nested;
+                    return false;
+                }
+                w_ = append_uninitialized(*out_, bound_);
+                continue;
+            }
             copy(value);
             continue;
         }

@@ -64,6 +64,13 @@ private:
     HashSlots table_{16};
 };
 
+// Writes one block among a row's values, its rows appended to `out` where
+// the row has come to; false when it cannot.
+struct NestedWriter {
+    bool (*write)(void* context, std::uint32_t block, Bytes& out) = nullptr;
+    void* context = nullptr;
+};
+
 // Writes the row objects of one block, values given row by row (an empty
 // value is an absent member).
 class RowWriter {
@@ -73,11 +80,16 @@ public:
     // member is named "_y", which a later walk could take for a block.
     void reset(const KeyStructure& structure, std::span<const BytesView> key_texts, bool refuse_type_member_first);
 
-    // `value_bytes`: the values' lengths added up.
-    [[nodiscard]] Result<void> write_row(std::span<const BytesView> values, std::size_t value_bytes, Bytes& out);
+    // `value_bytes`: the values' lengths added up. `blocks`, when given: for
+    // each column, kNoBlock or a block that `nested` writes in place of the
+    // value.
+    [[nodiscard]] Result<void> write_row(std::span<const BytesView> values, std::size_t value_bytes, Bytes& out,
+                                         std::span<const std::uint32_t> blocks = {}, NestedWriter nested = {});
+
+    static constexpr std::uint32_t kNoBlock = static_cast<std::uint32_t>(-1);
 
 private:
-    enum class Failure : std::uint8_t { None, TypeMemberFirst, ChainTooDeep };
+    enum class Failure : std::uint8_t { None, TypeMemberFirst, ChainTooDeep, Nested };
 
     // The members of one object: `columns` not yet handled in this row, the
     // object `depth` nested objects below the row. False on a failure.
@@ -100,7 +112,11 @@ private:
     std::size_t key_bytes_ = 0;  // every name text once, with a comma and braces each
     bool refuse_type_member_first_ = false;
     std::span<const BytesView> values_;
-    char* w_ = nullptr;  // where the row's next byte goes
+    std::span<const std::uint32_t> blocks_;
+    NestedWriter nested_;
+    Bytes* out_ = nullptr;
+    std::size_t bound_ = 0;  // room for the rest of a row
+    char* w_ = nullptr;      // where the row's next byte goes
     Failure failure_ = Failure::None;
     // Per node: the row (plus one) in which its children were written or
     // passed over; later visits in that row find them handled.
