@@ -29,6 +29,7 @@ import zstandard
 # forked child inherits its parent's, so ru_maxrss would tell the parent's size).
 CHILD = r"""
 import sys, time
+sys.path[:] = [p for p in sys.path if p]  # not the current directory: the repository's tovak_codec/ has no module
 import tovak_codec as tc
 
 def status(field):
