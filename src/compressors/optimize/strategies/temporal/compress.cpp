@@ -13,6 +13,7 @@
 // string. Names are interned as wide ids, so any number of them stays distinct.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "compressors/optimize/shared/date_utils.hpp"
@@ -77,6 +78,7 @@ private:
     };
 
     bool member(std::string_view name);
+    Id intern(std::string_view name, std::size_t position);
     bool open(bool object);
     bool close_object(const Frame& frame);
     bool end_leaf();
@@ -87,11 +89,14 @@ private:
     std::vector<Frame> frames_;
     std::size_t max_depth_ = 0;
     bool root_first_member_is_a_ = false;  // the root object's first member is "_a"
-    // The leaf candidate's own lists.
+    // The leaf candidate's own lists; its patches are the tail of `patches` from local_patches_.
     std::uint64_t object_serial_ = 0;
     std::vector<Id> local_names_;
     std::vector<Id> local_formats_;
-    std::vector<TemporalPatch> local_patches_;
+    std::size_t local_patches_ = 0;
+    // The name met last at each member position, while it is a view of the
+    // text: records of one shape repeat their names, which then need no hashing.
+    std::vector<std::pair<std::string_view, Id>> recent_names_;
 };
 
 bool Scan::run(std::size_t first) {
@@ -141,7 +146,7 @@ bool Scan::open(bool object) {
         ++object_serial_;
         local_names_.clear();
         local_formats_.clear();
-        local_patches_.clear();
+        local_patches_ = patches.size();
     }
     return true;
 }
@@ -149,14 +154,14 @@ bool Scan::open(bool object) {
 // The tokenizer stands just after the member's colon; `name` is decoded.
 bool Scan::member(std::string_view name) {
     Frame& frame = frames_.back();
-    const Id id = names.intern(name);
-    if (id == state.size()) state.emplace_back();
+    const Id id = intern(name, frame.members);
     if (frames_.size() == 1 && frame.members == 0) root_first_member_is_a_ = name == kArrayMember;
     ++frame.members;
     const auto c = tok_.peek();
     if (!c) return false;
     if (*c == '{' || *c == '[') {
-        frame.leaf = false;  // its own lists are dropped: the new object reuses them
+        if (frame.leaf) patches.resize(local_patches_);  // its own lists are dropped: the new object reuses them
+        frame.leaf = false;
         return open(*c == '{');
     }
     if (frame.leaf) local_names_.push_back(id);
@@ -191,6 +196,21 @@ bool Scan::member(std::string_view name) {
     return tok_.known_skip().has_value();
 }
 
+Id Scan::intern(std::string_view name, std::size_t position) {
+    const std::less<const char*> before;
+    const bool view_of_text =
+        !before(name.data(), text_.data()) && !before(text_.data() + text_.size(), name.data() + name.size());
+    if (view_of_text && position < recent_names_.size() && recent_names_[position].first == name)
+        return recent_names_[position].second;
+    const Id id = names.intern(name);
+    if (id == state.size()) state.emplace_back();
+    if (view_of_text) {
+        if (position >= recent_names_.size()) recent_names_.resize(position + 1);
+        recent_names_[position] = {name, id};
+    }
+    return id;
+}
+
 // The value just read spans `start` to the tokenizer's position.
 void Scan::candidate(Id id, TimeFormat format, std::int64_t value, std::size_t start, bool leaf) {
     NameState& s = state[id];
@@ -201,7 +221,7 @@ void Scan::candidate(Id id, TimeFormat format, std::int64_t value, std::size_t s
         local_formats_.push_back(id);
     }
     s.local_format = format;  // a later member of the same name replaces it
-    local_patches_.push_back(TemporalPatch{start, tok_.position(), value, id, format});
+    patches.push_back(TemporalPatch{start, tok_.position(), value, id, format});
 }
 
 bool Scan::close_object(const Frame& frame) {
@@ -215,7 +235,6 @@ bool Scan::close_object(const Frame& frame) {
 }
 
 bool Scan::end_leaf() {
-    patches.insert(patches.end(), local_patches_.begin(), local_patches_.end());
     if (!reference) {
         if (local_formats_.empty()) return true;
         reference = local_names_;
