@@ -2,6 +2,7 @@
 #include "compressors/optimize/shared/date_utils.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace tovak::optimize::date_utils {
 
@@ -223,14 +224,17 @@ std::pair<std::string, std::string> format_seconds_to_datetime(std::int64_t seco
     return {format_days_to_date(days), std::string(time, sizeof time)};
 }
 
-std::size_t format_units_json(char (&out)[kMaxUnitsText], std::int64_t value, TimeFormat format) {
+namespace {
+
+template <class WriteDate>
+std::size_t units_json(char* const out, std::int64_t value, TimeFormat format, WriteDate&& write_date_of) {
     char* p = out;
     switch (format) {
     case TimeFormat::DateTimeSpace:
     case TimeFormat::DateTimeIso: {
         const auto [days, rest] = split_seconds(value);
         *p++ = '"';
-        p = write_date(p, days);
+        p = write_date_of(p, days);
         *p++ = format == TimeFormat::DateTimeSpace ? ' ' : 'T';
         p = write_time(p, rest);
         *p++ = '"';
@@ -238,13 +242,32 @@ std::size_t format_units_json(char (&out)[kMaxUnitsText], std::int64_t value, Ti
     }
     case TimeFormat::DateOnly:
         *p++ = '"';
-        p = write_date(p, value);
+        p = write_date_of(p, value);
         *p++ = '"';
         break;
     case TimeFormat::EpochSeconds:
     case TimeFormat::EpochMillis: p = write_i64(p, value); break;
     }
     return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
+std::size_t format_units_json(char (&out)[kMaxUnitsText], std::int64_t value, TimeFormat format) {
+    return units_json(out, value, format, write_date);
+}
+
+char* DateMemo::write(char* p, std::int64_t days) {
+    if (length_ == 0 || days != days_) {
+        days_ = days;
+        length_ = static_cast<std::size_t>(write_date(text_, days) - text_);
+    }
+    std::memcpy(p, text_, length_);
+    return p + length_;
+}
+
+std::size_t format_units_json(char (&out)[kMaxUnitsText], std::int64_t value, TimeFormat format, DateMemo& memo) {
+    return units_json(out, value, format, [&memo](char* p, std::int64_t days) { return memo.write(p, days); });
 }
 
 void write_format_units(JsonWriter& writer, std::int64_t value, TimeFormat format) {

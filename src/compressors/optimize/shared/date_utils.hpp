@@ -61,6 +61,21 @@ inline constexpr std::size_t kMaxUnitsText = 48;
 // formats, the integer for the epoch ones) into `out`; returns its length.
 std::size_t format_units_json(char (&out)[kMaxUnitsText], std::int64_t value, TimeFormat format);
 
+// The date text of the day formatted last: values in a run often fall on one day.
+class DateMemo {
+public:
+    // Writes the date of `days` at `p`; returns the end.
+    char* write(char* p, std::int64_t days);
+
+private:
+    static constexpr std::size_t kMaxDate = 24;  // a 17-digit year with its sign, month and day
+    std::int64_t days_ = 0;
+    std::size_t length_ = 0;  // 0 until the first date
+    char text_[kMaxDate];
+};
+// format_units_json, the date taken from `memo` when it is the same day.
+std::size_t format_units_json(char (&out)[kMaxUnitsText], std::int64_t value, TimeFormat format, DateMemo& memo);
+
 // Writes that one value through the writer, with its comma rule.
 void write_format_units(JsonWriter& writer, std::int64_t value, TimeFormat format);
 

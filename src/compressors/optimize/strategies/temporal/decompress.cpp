@@ -3,10 +3,12 @@
 #include <string>
 
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "compressors/optimize/strategies/temporal/restore.hpp"
@@ -184,10 +186,76 @@ public:
         return {};
     }
 
+    const char* write_value_fast(std::string_view raw_name, std::size_t position, const char* p, const char* end,
+                                 Bytes& out) const override {
+        const Field* f = nullptr;
+        if (!resolve(raw_name, position, f)) return nullptr;
+        if (*p == 'n' || f == nullptr) {
+            const char* const q = skip_scalar(p, end);
+            if (q != nullptr) out.append(p, q);
+            return q;
+        }
+        if (*p != '-' && !fast::is_digit(*p)) return nullptr;
+        const char* const q = fast::skip_number(p, end);
+        if (q == nullptr) return nullptr;
+        const std::string_view number(p, static_cast<std::size_t>(q - p));
+        if (f->packed) {
+            const PackingMeta& packing = *meta_.packing;
+            const std::size_t i = *f->packed;
+            const auto index = int_parse::parse_u64(number);
+            if (!index || i >= packing.formats.size() || i >= packing.dictionaries.size() ||
+                *index >= packing.dictionaries[i].size())
+                return nullptr;
+            const std::optional<std::int64_t>& entry = packing.dictionaries[i][*index];
+            if (entry) out.append(entry_text(i, *index, *entry));
+            else out.append("null", 4);
+        } else if (*f->format == TimeFormat::EpochSeconds || *f->format == TimeFormat::EpochMillis) {
+            out.append(number);
+        } else {
+            const auto count = int_parse::parse_i64(number);
+            if (!count) return nullptr;
+            char buf[date_utils::kMaxUnitsText];
+            out.append(buf, date_utils::format_units_json(buf, *count, *f->format, memo_));
+        }
+        return q;
+    }
+
 private:
     struct Field {
         std::optional<std::size_t> packed;  // first position among the packed names
         std::optional<TimeFormat> format;   // from "_f"
+    };
+
+    // The field of a raw name (none for a name outside the header); false for
+    // a name that is no UTF-8. The name met last at each member position is
+    // remembered: records of one shape repeat their names.
+    bool resolve(std::string_view raw_name, std::size_t position, const Field*& field) const {
+        if (position < recent_.size() && recent_[position].name == raw_name) {
+            field = recent_[position].field;
+            return true;
+        }
+        if (scan::find_invalid_utf8(raw_name.data(), raw_name.size()) != raw_name.size()) return false;
+        const auto id = names_.find(raw_name);
+        field = id ? &fields_[*id] : nullptr;
+        if (position >= recent_.size()) recent_.resize(position + 1);
+        recent_[position] = RecentName{raw_name, field};
+        return true;
+    }
+
+    // The end of the scalar at `p` in text skipped once already; nullptr for a container.
+    static const char* skip_scalar(const char* p, const char* end) {
+        switch (*p) {
+        case '"': return fast::skip_string(p, end);
+        case 't': return fast::skip_literal(p, end, "true", 4);
+        case 'f': return fast::skip_literal(p, end, "false", 5);
+        case 'n': return fast::skip_literal(p, end, "null", 4);
+        default: return *p == '-' || fast::is_digit(*p) ? fast::skip_number(p, end) : nullptr;
+        }
+    }
+
+    struct RecentName {
+        std::string_view name;  // a view of the text being restored
+        const Field* field;
     };
 
     Field& field(std::string_view name) {
@@ -232,6 +300,8 @@ private:
     // and its length (low byte, never 0); 0 until formatted.
     mutable std::vector<std::vector<std::uint64_t>> texts_;
     mutable std::string arena_;
+    mutable std::vector<RecentName> recent_;
+    mutable date_utils::DateMemo memo_;
 };
 
 RowFields row_fields(const ArrayDecompressMeta& meta) {
@@ -246,7 +316,7 @@ RowFields row_fields(const ArrayDecompressMeta& meta) {
 
 }  // namespace
 
-Result<std::optional<Bytes>> decompress_segment(BytesView text) {
+Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading) {
     Tokenizer tok(text);
     const auto open = tok.peek();
     if (!open || *open != '{') return std::nullopt;
@@ -257,22 +327,10 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text) {
     const std::optional<Header> header = read_header(tok);
     if (!header) return std::nullopt;
 
-    // The form: "_a" as the last member holds the document, else the members do.
-    const std::size_t after_header = tok.position();
-    const auto second = tok.next_key();
-    if (!second) return std::nullopt;
-    std::optional<std::size_t> array_value;
-    if (*second && **second == kArrayMember) {
-        const std::size_t value = tok.position();
-        if (!tok.next_skip()) return std::nullopt;
-        const auto third = tok.next_key();
-        if (!third) return std::nullopt;
-        if (!*third) array_value = value;
-    }
-
     std::optional<InlineFields> inline_fields;
     std::optional<RowFields> rows;
     RestoreRules rules;
+    rules.one_pass = reading == Reading::OnePass;
     if (header->mode == Mode::KeyValue) {
         rules.leaf = &inline_fields.emplace(header->meta);
     } else if (header->meta.row_names && !header->meta.row_names->empty()) {
@@ -280,20 +338,51 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text) {
     }
     JsonWriter out = JsonWriter::with_capacity(2 * text.size());
     DocumentRestorer restorer(text, rules, out);
-    if (array_value) {
-        TOVAK_TRY(restorer.restore(*array_value));
-        return std::move(out).into_bytes();
+    // A value is restored before it is known to skip: the restore checks what
+    // it reads as the skip would, so only a value it fails on is skipped, to
+    // tell whether a fault of its grammar (found by the skip) comes first.
+    const auto restore_checked = [&](std::size_t value) -> std::pair<Result<std::size_t>, TokResult<void>> {
+        if (!rules.one_pass) {
+            tok.set_position(value);
+            TokResult<void> skipped = tok.next_skip();
+            if (!skipped) return {std::unexpected(OptimizeError::deserialization_failed({})), std::move(skipped)};
+            return {restorer.restore(value), {}};
+        }
+        Result<std::size_t> restored = restorer.restore(value);
+        if (restored && restorer.nesting() <= Tokenizer::kMaxDepth) return {std::move(restored), {}};
+        tok.set_position(value);
+        TokResult<void> skipped = tok.next_skip();
+        return {std::move(restored), std::move(skipped)};
+    };
+
+    // The form: "_a" as the last member holds the document, else the members do.
+    const std::size_t after_header = tok.position();
+    const auto second = tok.next_key();
+    if (!second) return std::nullopt;
+    if (*second && **second == kArrayMember) {
+        auto [restored, skipped] = restore_checked(tok.position());
+        if (!skipped) return std::nullopt;  // not this format
+        if (restored) tok.set_position(*restored);
+        const auto third = tok.next_key();
+        if (!third) return std::nullopt;
+        if (!*third) {
+            TOVAK_TRY(std::move(restored));
+            return std::move(out).into_bytes();
+        }
+        out.clear();  // the restore may have stopped inside the value
     }
+
     out.begin_object();
     tok.set_position(after_header);
     for (auto name = tok.next_key();; name = tok.next_key()) {
         TOVAK_TRY_ASSIGN(const std::optional<std::string_view> member, from_token(name));
         if (!member) break;
         out.key(*member);
-        // Skipped here first, so faults in its grammar count from the wrapper's start.
-        const std::size_t value = tok.position();
-        TOVAK_TRY(from_token(tok.next_skip()));
-        TOVAK_TRY(restorer.restore(value));
+        auto [restored, skipped] = restore_checked(tok.position());
+        // Faults of the grammar count from the wrapper's start.
+        TOVAK_TRY(from_token(std::move(skipped)));
+        TOVAK_TRY_ASSIGN(const std::size_t after, std::move(restored));
+        tok.set_position(after);
     }
     out.end_object();
     return std::move(out).into_bytes();

@@ -1,6 +1,7 @@
 // TemporalStrategy: dates, date-times and epoch numbers of leaf objects become counts or dictionary indices under a "_t" header, and back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "bytes.hpp"
@@ -30,8 +31,14 @@ namespace temporal {
 // array. `text` starts at the object's "{"; a text that cannot be read is no leaf.
 bool is_leaf_object(BytesView text);
 
+// How decompress_segment reads: in one pass (each value restored before it is
+// known to skip, leaves scanned on pointers), or exactly (each value skipped
+// first, every leaf read through the tokenizer). Both give the same bytes and
+// the same errors; the exact reading is there to hold the other one against.
+enum class Reading : std::uint8_t { OnePass, Exact };
+
 // The text restored from the current wrapper; no value when it is not one.
-[[nodiscard]] Result<std::optional<Bytes>> decompress_segment(BytesView text);
+[[nodiscard]] Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading = Reading::OnePass);
 
 }  // namespace temporal
 

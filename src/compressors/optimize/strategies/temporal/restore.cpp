@@ -1,8 +1,10 @@
 // DocumentRestorer: leaf objects restored optimistically and rewound when a container turns up, rows turned into objects.
 #include "compressors/optimize/strategies/temporal/restore.hpp"
 
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 #include "try.hpp"
@@ -22,6 +24,7 @@ OptimizeError rebased(const TokenError& error, std::size_t base) {
 }  // namespace
 
 Result<std::size_t> DocumentRestorer::restore(std::size_t base) {
+    nesting_ = 0;
     tok_.set_position(base);
     TOVAK_TRY_ASSIGN(const char c, from_token(tok_.peek(), base));
     if (opens_container(c)) {
@@ -34,10 +37,13 @@ Result<std::size_t> DocumentRestorer::restore(std::size_t base) {
 }
 
 Result<void> DocumentRestorer::container(char c, std::size_t base, int depth) {
-    // The value was skipped before, so this never triggers (an empty container
-    // may stand one level below the deepest non-empty one); it bounds the recursion all the same.
+    // Bounds the recursion one level below the skip's limit, where an empty
+    // container may still stand; the caller's skip tells the real fault.
     if (depth > Tokenizer::kMaxDepth + 1)
         return std::unexpected(rebased(TokenError{TokenErrorKind::RecursionLimitExceeded, tok_.position()}, base));
+    const char* const end = text_.data() + text_.size();
+    const char* const first = fast::skip_space(text_.data() + tok_.position() + 1, end);
+    if (depth > nesting_ && first != end && *first != (c == '[' ? ']' : '}')) nesting_ = depth;
     return c == '[' ? array(base, depth) : object(base, depth);
 }
 
@@ -65,6 +71,18 @@ Result<void> DocumentRestorer::object(std::size_t base, int depth) {
     out_.begin_object();
     if (rules_.leaf != nullptr) {
         const std::size_t mark = out_.buffer().size();
+        const FastLeaf fast = rules_.one_pass ? leaf_object_fast() : FastLeaf::ReadExactly;
+        if (fast == FastLeaf::Written) {
+            out_.end_object();
+            return {};
+        }
+        out_.reopen(mark);
+        tok_.set_position(open);
+        if (fast == FastLeaf::NotLeaf) {
+            TOVAK_TRY(plain_object(base, depth));
+            out_.end_object();
+            return {};
+        }
         auto leaf = leaf_object(base);
         if (leaf && *leaf) {
             out_.end_object();
@@ -79,6 +97,43 @@ Result<void> DocumentRestorer::object(std::size_t base, int depth) {
     TOVAK_TRY(plain_object(base, depth));
     out_.end_object();
     return {};
+}
+
+// The one-pass reading of a leaf: names without escapes copied whole, the
+// values handed to LeafFields::write_value_fast. Not a leaf as soon as a member
+// holds a container (the exact reading would find the same, or fail on a name
+// and take the object for no leaf either); anything else out of the ordinary,
+// an empty object included, leaves the object to the exact reading.
+DocumentRestorer::FastLeaf DocumentRestorer::leaf_object_fast() {
+    const char* const end = text_.data() + text_.size();
+    const char* p = fast::skip_space(text_.data() + tok_.position() + 1, end);
+    Bytes& out = out_.raw_value_buffer();
+    for (std::size_t position = 0;; ++position) {
+        if (p == end || *p != '"') return FastLeaf::ReadExactly;
+        const char* const name = p + 1;
+        const char* const quote = scan::find_string_special(name, end);
+        if (quote == end || *quote != '"') return FastLeaf::ReadExactly;
+        p = fast::skip_space(quote + 1, end);
+        if (p == end || *p != ':') return FastLeaf::ReadExactly;
+        p = fast::skip_space(p + 1, end);
+        if (p == end) return FastLeaf::ReadExactly;
+        if (opens_container(*p)) return FastLeaf::NotLeaf;
+        if (position != 0) out.push_back(',');
+        out.push_back('"');
+        out.append(name, quote);
+        out.append("\":", 2);
+        const std::string_view raw_name(name, static_cast<std::size_t>(quote - name));
+        p = rules_.leaf->write_value_fast(raw_name, position, p, end, out);
+        if (p == nullptr) return FastLeaf::ReadExactly;
+        p = fast::skip_space(p, end);
+        if (p == end) return FastLeaf::ReadExactly;
+        if (*p == '}') {
+            tok_.set_position(static_cast<std::size_t>(p + 1 - text_.data()));
+            return FastLeaf::Written;
+        }
+        if (*p != ',') return FastLeaf::ReadExactly;
+        p = fast::skip_space(p + 1, end);
+    }
 }
 
 // Restores the object's members as a leaf's; false, with nothing worth
