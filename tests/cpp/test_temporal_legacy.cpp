@@ -1,10 +1,14 @@
 // The older temporal form through TemporalStrategy::decompress: entries, both shapes, restoring, and its errors.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "compressors/optimize/shared/int_parse.hpp"
+#include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/strategies/temporal/legacy.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "exact_buffer.hpp"
 #include "strategy_outcome.hpp"
 #include "text_case.hpp"
 
@@ -119,4 +123,135 @@ TEST(TemporalLegacyTest, RewriteOfAnEmptyTextFails) {
     const auto result = temporal::legacy::rewrite_decompressed("  ", temporal::legacy::MetaMap{}, out);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display(), "Deserialization failed: EOF while parsing a value at index 2");
+}
+
+// --- The restore against a plain reading of the older form: every value read from its own slice, each
+// object's leaf test reading all of it first (slow on deep texts, which is why the strategy does not).
+
+namespace {
+
+using namespace tovak::optimize;
+using tovak::BytesView;
+
+Result<void> reference_rewrite(BytesView text, const temporal::legacy::MetaMap& metas, JsonWriter& w) {
+    const std::size_t first = skip_json_space(text, 0);
+    if (first == text.size()) return std::unexpected(reader::jerr(TokenError{TokenErrorKind::EofWhileParsingValue, text.size()}));
+    if (text[first] == '[') {
+        w.begin_array();
+        JsonReader r(text, first);
+        TOVAK_TRY(r.for_each_element([&](BytesView element) { return reference_rewrite(element, metas, w); }));
+        w.end_array();
+        return {};
+    }
+    if (text[first] != '{') {
+        w.raw_value(text);
+        return {};
+    }
+    bool leaf = true;
+    Tokenizer t(text, first);
+    for (auto name = t.known_object();; name = t.next_key()) {
+        TOVAK_TRY_ASSIGN(const std::optional<std::string_view> member, from_token(name));
+        if (!member) break;
+        TOVAK_TRY_ASSIGN(const char c, from_token(t.peek()));
+        leaf = leaf && c != '{' && c != '[';
+        TOVAK_TRY(from_token(t.known_skip()));
+    }
+    w.begin_object();
+    JsonReader r(text, first);
+    TOVAK_TRY(r.for_each_field([&](std::string_view name, JsonReader& rd) -> Result<void> {
+        Tokenizer& tk = rd.tokenizer();
+        if (name == "_t") return from_token(tk.next_skip());
+        w.key(name);
+        const std::size_t after_colon = tk.position();
+        TOVAK_TRY_ASSIGN(const char c, from_token(tk.peek()));
+        const auto id = metas.names.find(name);
+        if (leaf && id && (c == '-' || (c >= '0' && c <= '9'))) {
+            TOVAK_TRY_ASSIGN(const std::string_view number, from_token(tk.next_number_bytes()));
+            const auto& field = metas.fields[*id];
+            const auto index = int_parse::parse_u64(number);
+            if (index && *index < field.dictionary.size()) date_utils::write_format_units(w, field.dictionary[*index], field.format);
+            else w.raw_value(number);
+            return {};
+        }
+        if (!leaf && (c == '{' || c == '[')) {
+            tk.set_position(after_colon);
+            TOVAK_TRY_ASSIGN(const BytesView value, rd.skip_and_slice());
+            return reference_rewrite(value, metas, w);
+        }
+        const std::size_t start = tk.position();
+        TOVAK_TRY(from_token(tk.known_skip()));
+        w.raw_value(tk.slice_to_current(start));
+        return {};
+    }));
+    w.end_object();
+    return {};
+}
+
+std::string rendered(Result<void> result, const JsonWriter& w) {
+    return result ? w.buffer() : "error: " + result.error().display();
+}
+
+class OlderFormGenerator {
+public:
+    explicit OlderFormGenerator(unsigned seed) : rng_(seed) {}
+
+    std::string value(int depth) {
+        switch (pick(depth > 3 ? 6 : 9)) {
+        case 0: return std::to_string(pick(6) - 1);
+        case 1: return "null";
+        case 2: return "\"2024-01-15\"";
+        case 3: return "1.0";
+        case 4: return "true";
+        case 5: return "18446744073709551616";
+        case 6: case 7: return object(depth + 1);
+        default: {
+            std::string out = "[";
+            for (int i = 0, n = pick(4); i < n; ++i) out += std::string(i ? ", " : "") + value(depth + 1);
+            return out + "]";
+        }
+        }
+    }
+
+    std::string object(int depth) {
+        static const char* kNames[] = {"x", "y", "_t", "\\u0078", "b\xff", "c\xfe\xfe", "\\ud800"};
+        std::string out = "{";
+        for (int i = 0, n = pick(5); i < n; ++i)
+            out += std::string(i ? "," : "") + "\"" + kNames[pick(7)] + "\":" + (pick(3) ? "" : " ") + value(depth);
+        return out + "}";
+    }
+
+    std::string mutate(std::string text) {
+        static const std::string kBytes = "\"{}[],:0-\xff ";
+        const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(text.size())));
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), kBytes[static_cast<std::size_t>(pick(static_cast<int>(kBytes.size())))]);
+        return text;
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    std::mt19937 rng_;
+};
+
+}  // namespace
+
+TEST(TemporalLegacyTest, RestoreMatchesThePlainReading) {
+    Tokenizer entries(R"({"x":{"_f":"ts","_b":"100","_d":[0,1,1]},"y":{"_f":"d","_b":"2024-01-01","_d":[0]}})");
+    const auto metas = temporal::legacy::parse_temporal_metas(entries);
+    ASSERT_TRUE(metas);
+    OlderFormGenerator gen(7);
+    int errors = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = i % 2 ? gen.object(0) : gen.value(0);
+        if (i % 4 == 0) text = gen.mutate(text);
+        // The road hands over an array only after skipping it; an object's own first reading checks it.
+        if (Tokenizer probe(text); skip_json_space(text, 0) < text.size() && text[skip_json_space(text, 0)] != '{' &&
+                                   !probe.next_skip())
+            continue;
+        const ExactBuffer exact(text);
+        JsonWriter ours = JsonWriter::with_capacity(0), plain = JsonWriter::with_capacity(0);
+        const std::string expected = rendered(reference_rewrite(exact, *metas, plain), plain);
+        ASSERT_EQ(rendered(temporal::legacy::rewrite_decompressed(exact, *metas, ours), ours), expected) << text;
+        errors += expected.rfind("error: ", 0) == 0;
+    }
+    EXPECT_GT(errors, 1000);
 }
