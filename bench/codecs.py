@@ -13,7 +13,8 @@ left above 1 there is our own overhead (copies, allocations, the rewrite scan).
 
 Inputs are the files that bench/make_data.py writes into bench/data/ (JSON from 10 KB up to
 --max-mb, plus the non-JSON files); the second section repeats the Optimize figures for the
-path-keyed documents (paths_*.json) against their own goals.
+path-keyed documents (paths_*.json) and the temporal documents (temporal_*.json) against
+their own goals.
 """
 from __future__ import annotations
 
@@ -48,6 +49,7 @@ MB = 1e6  # throughput unit: 10^6 bytes
 FAST_FRAMING = {"size": 1.02, "comp": 1 / 1.5, "decomp": 1 / 1.5}   # Gzip, Deflate: 1.5x faster, <= 2% larger
 SAME_AS_CALL = {"comp": 1.05, "decomp": 1.05}                       # Brotli, Optimize without rewrites
 PATH_KEYED = {"comp": 1.3, "decomp": 3.0}                            # Optimize with rewrites vs zstd -9
+TEMPORAL = {"comp": 1.3, "decomp": 3.0}                              # Optimize with the temporal rewrite vs zstd -9
 
 
 @dataclass
@@ -316,6 +318,18 @@ def main() -> int:
         applied = sum(1 for r in path_rows if r.strategies and "path_tree" in r.strategies)
         print(f"path-tree rewrite applied to {applied} of {len(path_rows)} path-keyed documents; read back as: "
               + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in path_rows))
+
+    temporal_rows = [r for r in rows if r.method == "Optimize" and r.input.startswith("temporal_")]
+    if temporal_rows:
+        print()
+        print("== temporal documents: Optimize vs zstandard level 9 on the raw JSON ==")
+        print("goals with the temporal rewrite applied: comp <= 1.3, decomp <= 3.0; "
+              "without any rewrite the call-overhead goal (<= 1.05) applies")
+        print_rows(temporal_rows, lambda r: judge(r, TEMPORAL if r.strategies and "temporal" in r.strategies
+                                                  else goals_for(r)))
+        applied = sum(1 for r in temporal_rows if r.strategies and "temporal" in r.strategies)
+        print(f"temporal rewrite applied to {applied} of {len(temporal_rows)} temporal documents; read back as: "
+              + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in temporal_rows))
     return 0
 
 
