@@ -2,12 +2,13 @@
 come back from Optimize compression as the same JSON, records of a rewritten array
 in any order and members in any order."""
 
+import json
 import random
 
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from json_model import SETTINGS, Num, Obj, Style, applied_strategies, emit, round_trip
+from json_model import SETTINGS, Num, Obj, Style, applied_strategies, canon, emit, parse, round_trip
 from tovak_codec import Compression, compress, decompress
 
 
