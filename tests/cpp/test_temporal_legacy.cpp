@@ -4,11 +4,10 @@
 #include <random>
 #include <string>
 
-#include "compressors/optimize/shared/int_parse.hpp"
-#include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/strategies/temporal/legacy.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "exact_buffer.hpp"
+#include "legacy_reference.hpp"
 #include "strategy_outcome.hpp"
 #include "text_case.hpp"
 
@@ -125,67 +124,12 @@ TEST(TemporalLegacyTest, RewriteOfAnEmptyTextFails) {
     EXPECT_EQ(result.error().display(), "Deserialization failed: EOF while parsing a value at index 2");
 }
 
-// --- The restore against a plain reading of the older form: every value read from its own slice, each
-// object's leaf test reading all of it first (slow on deep texts, which is why the strategy does not).
+// --- The restore against the plain reading of the older form.
 
 namespace {
 
 using namespace tovak::optimize;
 using tovak::BytesView;
-
-Result<void> reference_rewrite(BytesView text, const temporal::legacy::MetaMap& metas, JsonWriter& w) {
-    const std::size_t first = skip_json_space(text, 0);
-    if (first == text.size()) return std::unexpected(reader::jerr(TokenError{TokenErrorKind::EofWhileParsingValue, text.size()}));
-    if (text[first] == '[') {
-        w.begin_array();
-        JsonReader r(text, first);
-        TOVAK_TRY(r.for_each_element([&](BytesView element) { return reference_rewrite(element, metas, w); }));
-        w.end_array();
-        return {};
-    }
-    if (text[first] != '{') {
-        w.raw_value(text);
-        return {};
-    }
-    bool leaf = true;
-    Tokenizer t(text, first);
-    for (auto name = t.known_object();; name = t.next_key()) {
-        TOVAK_TRY_ASSIGN(const std::optional<std::string_view> member, from_token(name));
-        if (!member) break;
-        TOVAK_TRY_ASSIGN(const char c, from_token(t.peek()));
-        leaf = leaf && c != '{' && c != '[';
-        TOVAK_TRY(from_token(t.known_skip()));
-    }
-    w.begin_object();
-    JsonReader r(text, first);
-    TOVAK_TRY(r.for_each_field([&](std::string_view name, JsonReader& rd) -> Result<void> {
-        Tokenizer& tk = rd.tokenizer();
-        if (name == "_t") return from_token(tk.next_skip());
-        w.key(name);
-        const std::size_t after_colon = tk.position();
-        TOVAK_TRY_ASSIGN(const char c, from_token(tk.peek()));
-        const auto id = metas.names.find(name);
-        if (leaf && id && (c == '-' || (c >= '0' && c <= '9'))) {
-            TOVAK_TRY_ASSIGN(const std::string_view number, from_token(tk.next_number_bytes()));
-            const auto& field = metas.fields[*id];
-            const auto index = int_parse::parse_u64(number);
-            if (index && *index < field.dictionary.size()) date_utils::write_format_units(w, field.dictionary[*index], field.format);
-            else w.raw_value(number);
-            return {};
-        }
-        if (!leaf && (c == '{' || c == '[')) {
-            tk.set_position(after_colon);
-            TOVAK_TRY_ASSIGN(const BytesView value, rd.skip_and_slice());
-            return reference_rewrite(value, metas, w);
-        }
-        const std::size_t start = tk.position();
-        TOVAK_TRY(from_token(tk.known_skip()));
-        w.raw_value(tk.slice_to_current(start));
-        return {};
-    }));
-    w.end_object();
-    return {};
-}
 
 std::string rendered(Result<void> result, const JsonWriter& w) {
     return result ? w.buffer() : "error: " + result.error().display();
@@ -249,7 +193,7 @@ TEST(TemporalLegacyTest, RestoreMatchesThePlainReading) {
             continue;
         const ExactBuffer exact(text);
         JsonWriter ours = JsonWriter::with_capacity(0), plain = JsonWriter::with_capacity(0);
-        const std::string expected = rendered(reference_rewrite(exact, *metas, plain), plain);
+        const std::string expected = rendered(legacy_reference::reference_rewrite(exact, *metas, plain), plain);
         ASSERT_EQ(rendered(temporal::legacy::rewrite_decompressed(exact, *metas, ours), ours), expected) << text;
         errors += expected.rfind("error: ", 0) == 0;
     }
