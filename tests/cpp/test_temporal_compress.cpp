@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"other_shapes_patched_not_counted",
              R"([{"d":"2024-01-15","n":1},{"d":"2024-01-15"},{"d":"2024-01-15"},{"d":"2024-01-16","n":2}])",
              R"({"_t":{"_f":{"d":"d"},"_m":"kv"},"_a":[{"d":19737,"n":1},{"d":19737},{"d":19737},{"d":19738,"n":2}]})"},
+        // Strings of arrays are only skipped, as the tokenizer's skip does not decode them.
+        Case{"array_strings_not_decoded", "[{\"d\":\"2024-01-15\"},\"\xff\"]",
+             "{\"_t\":{\"_f\":{\"d\":\"d\"},\"_m\":\"kv\"},\"_a\":[{\"d\":19737},\"\xff\"]}"},
         Case{"nulls_left_alone", R"([{"d":null},{"d":"2024-01-15"},{"d":null}])",
              R"({"_t":{"_f":{"d":"d"},"_m":"kv"},"_a":[{"d":null},{"d":19737},{"d":null}]})"}),
     case_name<Case>);
@@ -109,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"malformed", R"([{"d":"2024-01-15"},])", "decline"},
         Case{"nan", R"([{"d":"2024-01-15","x":NaN}])", "decline"},
         Case{"bad_utf8_name", "[{\"d\":\"2024-01-15\",\"\xff\":1}]", "decline"},
+        // Member names and the strings of members are decoded, as the decoder decodes names.
+        Case{"lone_surrogate_name", R"([{"d":"2024-01-15","\ud800":1}])", "decline"},
+        Case{"bad_utf8_member_string", "[{\"d\":\"2024-01-15\",\"s\":\"\xff\"}]", "decline"},
+        Case{"bad_escape_member_string", R"([{"d":"2024-01-15","s":"\x"}])", "decline"},
+        Case{"trailing_comma_object", R"([{"d":"2024-01-15",}])", "decline"},
+        Case{"missing_colon", R"([{"d" "2024-01-15"}])", "decline"},
+        Case{"bad_number", R"([{"d":"2024-01-15","n":01}])", "decline"},
+        Case{"bad_literal", R"([{"d":"2024-01-15","n":nul}])", "decline"},
+        Case{"unclosed", R"([{"d":"2024-01-15"})", "decline"},
+        Case{"open_bracket_only", "[", "decline"}, Case{"open_brace_only", " {", "decline"},
+        Case{"open_member", R"([{"d":"2024-01-15",)", "decline"}, Case{"after_colon", R"([{"d":)", "decline"},
         Case{"disqualified_anywhere", R"([{"d":"2024-01-15"},{"x":{"d":"n/a"}}])", "decline"},
         Case{"formats_conflict_in_counted_records", R"([{"d":"2024-01-15"},{"d":"2024-01-15 10:00:00"}])", "decline"},
         // Date-shaped strings that their count does not give back disqualify their name.

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
@@ -52,13 +54,16 @@ std::optional<TimeFormat> epoch_format(std::int64_t value) {
     return std::nullopt;
 }
 
-// scan_schema_recursive, done in one pass: the tokenizer steps through the
-// first value once, with an explicit stack of open containers. Only one object
-// can still be a leaf at a time (the innermost open one, until a container
-// turns up in it), so the per-object state exists once.
+// scan_schema_recursive, done in one pass: the first value is stepped through
+// once on pointers, with an explicit stack of open containers, checking the
+// grammar as the tokenizer's skip does and decoding member names and the
+// strings of members as its string reads do (escaped ones through the
+// tokenizer itself); any fault declines. Only one object can still be a leaf at
+// a time (the innermost open one, until a container turns up in it), so the
+// per-object state exists once.
 class Scan {
 public:
-    explicit Scan(BytesView text) : text_(text), tok_(text) {}
+    explicit Scan(BytesView text) : text_(text), begin_(text.data()), end_(text.data() + text.size()) {}
 
     // Scans the value starting at `first`; false to decline.
     bool run(std::size_t first);
@@ -77,15 +82,20 @@ private:
         std::size_t members = 0;
     };
 
+    bool read_string(std::string_view& decoded);
     bool member(std::string_view name);
     Id intern(std::string_view name, std::size_t position);
-    bool open(bool object);
+    void open(bool object);
     bool close_object(const Frame& frame);
     bool end_leaf();
     void candidate(Id id, TimeFormat format, std::int64_t value, std::size_t start, bool leaf);
+    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
     BytesView text_;
-    Tokenizer tok_;
+    const char* const begin_;
+    const char* const end_;
+    const char* p_ = nullptr;
+    std::string scratch_;  // a decoded string with escapes
     std::vector<Frame> frames_;
     std::size_t max_depth_ = 0;
     bool root_first_member_is_a_ = false;  // the root object's first member is "_a"
@@ -99,48 +109,88 @@ private:
     std::vector<std::pair<std::string_view, Id>> recent_names_;
 };
 
-bool Scan::run(std::size_t first) {
-    tok_.set_position(first);
-    const char root = text_[first];
-    if (root != '{' && root != '[') return true;  // a scalar: nothing to find
-    max_depth_ = root == '{' ? kMaxObjectRootDepth : kMaxArrayRootDepth;
-    if (!open(root == '{')) return false;
-    while (!frames_.empty()) {
-        Frame& frame = frames_.back();
-        const bool first_item = !frame.started;
-        frame.started = true;
-        if (frame.object) {
-            const auto name = first_item ? tok_.known_object() : tok_.next_key();
-            if (!name) return false;
-            if (!*name) {
-                const Frame done = frame;
-                frames_.pop_back();
-                if (!close_object(done)) return false;
-                continue;
-            }
-            if (first_item && frames_.size() > max_depth_) return false;
-            if (!member(**name)) return false;
-        } else {
-            const auto next = first_item ? tok_.known_array() : tok_.array_step();
-            if (!next) return false;
-            if (!*next) {
-                frames_.pop_back();
-                continue;
-            }
-            if (first_item && frames_.size() > max_depth_) return false;
-            if (**next == '{' || **next == '[') {
-                if (!open(**next == '{')) return false;
-            } else if (!tok_.known_skip()) {
-                return false;
-            }
-        }
+// The end of the scalar at `p`, its grammar checked, or nullptr.
+const char* skip_scalar(const char* p, const char* end) {
+    switch (*p) {
+    case '"': return fast::skip_string(p, end);
+    case 't': return fast::skip_literal(p, end, "true", 4);
+    case 'f': return fast::skip_literal(p, end, "false", 5);
+    case 'n': return fast::skip_literal(p, end, "null", 4);
+    default: return *p == '-' || fast::is_digit(*p) ? fast::skip_number(p, end) : nullptr;
     }
-    return skip_json_space(text_, tok_.position()) == text_.size();
 }
 
-// The tokenizer stands on the container's opener.
-bool Scan::open(bool object) {
+bool Scan::run(std::size_t first) {
+    p_ = begin_ + first;
+    const char root = *p_;
+    if (root != '{' && root != '[') return true;  // a scalar: nothing to find
+    max_depth_ = root == '{' ? kMaxObjectRootDepth : kMaxArrayRootDepth;
+    open(root == '{');
+    while (!frames_.empty()) {
+        Frame& frame = frames_.back();
+        const char close = frame.object ? '}' : ']';
+        if (frame.started) {
+            p_ = fast::skip_space(p_, end_);
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                p_ = fast::skip_space(p_ + 1, end_);
+                if (p_ == end_ || *p_ == close) return false;
+            } else if (*p_ != close) {
+                return false;
+            }
+        } else if (p_ == end_) {
+            return false;
+        } else if (*p_ != close && frames_.size() > max_depth_) {
+            return false;  // a non-empty container one level too deep
+        }
+        frame.started = true;
+        if (*p_ == close) {
+            ++p_;
+            const Frame done = frame;
+            frames_.pop_back();
+            if (done.object && !close_object(done)) return false;
+            continue;
+        }
+        if (frame.object) {
+            std::string_view name;
+            if (*p_ != '"' || !read_string(name)) return false;
+            p_ = fast::skip_space(p_, end_);
+            if (p_ == end_ || *p_ != ':') return false;
+            p_ = fast::skip_space(p_ + 1, end_);
+            if (p_ == end_ || !member(name)) return false;
+        } else if (*p_ == '{' || *p_ == '[') {
+            open(*p_ == '{');
+        } else if (!(p_ = skip_scalar(p_, end_))) {
+            return false;
+        }
+    }
+    return fast::skip_space(p_, end_) == end_;
+}
+
+// At a string's opening quote: its decoded text (a view of the input when it
+// has no escapes), or false where the tokenizer's string read would fail.
+bool Scan::read_string(std::string_view& decoded) {
+    const char* const quote = scan::find_string_special(p_ + 1, end_);
+    if (quote != end_ && *quote == '"') {
+        const auto length = static_cast<std::size_t>(quote - (p_ + 1));
+        if (scan::find_invalid_utf8(p_ + 1, length) != length) return false;
+        decoded = std::string_view(p_ + 1, length);
+        p_ = quote + 1;
+        return true;
+    }
+    Tokenizer tok(text_, offset());
+    const auto text = tok.next_str();
+    if (!text) return false;
+    scratch_.assign(*text);
+    decoded = scratch_;
+    p_ = begin_ + tok.position();
+    return true;
+}
+
+// At the container's opener.
+void Scan::open(bool object) {
     frames_.push_back(Frame{object});
+    p_ = fast::skip_space(p_ + 1, end_);
     if (object) {
         frames_.back().leaf = true;
         ++object_serial_;
@@ -148,42 +198,42 @@ bool Scan::open(bool object) {
         local_formats_.clear();
         local_patches_ = patches.size();
     }
-    return true;
 }
 
-// The tokenizer stands just after the member's colon; `name` is decoded.
+// At the first byte of the member's value; `name` is decoded.
 bool Scan::member(std::string_view name) {
     Frame& frame = frames_.back();
     const Id id = intern(name, frame.members);
     if (frames_.size() == 1 && frame.members == 0) root_first_member_is_a_ = name == kArrayMember;
     ++frame.members;
-    const auto c = tok_.peek();
-    if (!c) return false;
-    if (*c == '{' || *c == '[') {
+    const char c = *p_;
+    if (c == '{' || c == '[') {
         if (frame.leaf) patches.resize(local_patches_);  // its own lists are dropped: the new object reuses them
         frame.leaf = false;
-        return open(*c == '{');
+        open(c == '{');
+        return true;
     }
     if (frame.leaf) local_names_.push_back(id);
     const std::string_view stored = names.name(id);
-    if (!stored.empty() && stored.front() == '_') return tok_.known_skip().has_value();
-    const std::size_t start = tok_.position();
+    if (!stored.empty() && stored.front() == '_') return (p_ = skip_scalar(p_, end_)) != nullptr;
+    const std::size_t start = offset();
     NameState& s = state[id];
-    if (*c == '"') {
-        const auto text = tok_.next_str();
-        if (!text) return false;
-        const std::optional<TimeFormat> format = date_utils::detect_string_format(*text);
-        if (!format || !date_utils::is_calendar_exact(*text, *format)) {
+    if (c == '"') {
+        std::string_view text;
+        if (!read_string(text)) return false;
+        const std::optional<TimeFormat> format = date_utils::detect_string_format(text);
+        if (!format || !date_utils::is_calendar_exact(text, *format)) {
             s.disqualified = true;
             return true;
         }
-        candidate(id, *format, *date_utils::parse_str_to_units(*text, *format), start, frame.leaf);
+        candidate(id, *format, *date_utils::parse_str_to_units(text, *format), start, frame.leaf);
         return true;
     }
-    if (*c == '-' || (*c >= '0' && *c <= '9') || *c == 'I' || *c == 'N') {
-        const auto number = tok_.next_number_bytes();
-        if (!number) return false;
-        const auto value = int_parse::parse_i64(*number);
+    if (c == '-' || fast::is_digit(c)) {
+        const char* const number_end = fast::skip_number(p_, end_);
+        if (number_end == nullptr) return false;
+        const auto value = int_parse::parse_i64(std::string_view(p_, static_cast<std::size_t>(number_end - p_)));
+        p_ = number_end;
         const std::optional<TimeFormat> format = value ? epoch_format(*value) : std::nullopt;
         if (!format) {
             s.disqualified = true;
@@ -192,14 +242,13 @@ bool Scan::member(std::string_view name) {
         candidate(id, *format, *value, start, frame.leaf);
         return true;
     }
-    if (*c == 't' || *c == 'f') s.holds_bool = true;
-    return tok_.known_skip().has_value();
+    if (c == 't' || c == 'f') s.holds_bool = true;
+    return (p_ = skip_scalar(p_, end_)) != nullptr;
 }
 
 Id Scan::intern(std::string_view name, std::size_t position) {
     const std::less<const char*> before;
-    const bool view_of_text =
-        !before(name.data(), text_.data()) && !before(text_.data() + text_.size(), name.data() + name.size());
+    const bool view_of_text = !before(name.data(), begin_) && !before(end_, name.data() + name.size());
     if (view_of_text && position < recent_names_.size() && recent_names_[position].first == name)
         return recent_names_[position].second;
     const Id id = names.intern(name);
@@ -211,7 +260,7 @@ Id Scan::intern(std::string_view name, std::size_t position) {
     return id;
 }
 
-// The value just read spans `start` to the tokenizer's position.
+// The value just read spans `start` to the current position.
 void Scan::candidate(Id id, TimeFormat format, std::int64_t value, std::size_t start, bool leaf) {
     NameState& s = state[id];
     s.values.push_back(value);
@@ -221,7 +270,7 @@ void Scan::candidate(Id id, TimeFormat format, std::int64_t value, std::size_t s
         local_formats_.push_back(id);
     }
     s.local_format = format;  // a later member of the same name replaces it
-    patches.push_back(TemporalPatch{start, tok_.position(), value, id, format});
+    patches.push_back(TemporalPatch{start, offset(), value, id, format});
 }
 
 bool Scan::close_object(const Frame& frame) {

@@ -186,15 +186,21 @@ public:
         return {};
     }
 
+    LeafReading write_leaf_fast(const char*& p, const char* end, Bytes& out) const override {
+        return read_leaf_on_pointers(
+            p, end, out, [&](std::string_view raw_name, std::size_t position, const char* at, LeafOutput& output) {
+                return write_value_fast(raw_name, position, at, end, output);
+            });
+    }
+
+private:
+    // One value of a leaf on pointers, replaced where it is restored: nullptr
+    // for anything the exact reading must settle.
     const char* write_value_fast(std::string_view raw_name, std::size_t position, const char* p, const char* end,
-                                 Bytes& out) const override {
+                                 LeafOutput& output) const {
         const Field* f = nullptr;
         if (!resolve(raw_name, position, f)) return nullptr;
-        if (*p == 'n' || f == nullptr) {
-            const char* const q = skip_scalar(p, end);
-            if (q != nullptr) out.append(p, q);
-            return q;
-        }
+        if (*p == 'n' || f == nullptr) return skip_scalar(p, end);
         if (*p != '-' && !fast::is_digit(*p)) return nullptr;
         const char* const q = fast::skip_number(p, end);
         if (q == nullptr) return nullptr;
@@ -207,20 +213,16 @@ public:
                 *index >= packing.dictionaries[i].size())
                 return nullptr;
             const std::optional<std::int64_t>& entry = packing.dictionaries[i][*index];
-            if (entry) out.append(entry_text(i, *index, *entry));
-            else out.append("null", 4);
-        } else if (*f->format == TimeFormat::EpochSeconds || *f->format == TimeFormat::EpochMillis) {
-            out.append(number);
-        } else {
+            output.replace(p, q, entry ? entry_text(i, *index, *entry) : std::string_view("null"));
+        } else if (*f->format != TimeFormat::EpochSeconds && *f->format != TimeFormat::EpochMillis) {
             const auto count = int_parse::parse_i64(number);
             if (!count) return nullptr;
             char buf[date_utils::kMaxUnitsText];
-            out.append(buf, date_utils::format_units_json(buf, *count, *f->format, memo_));
+            output.replace(p, q, std::string_view(buf, date_utils::format_units_json(buf, *count, *f->format, memo_)));
         }
         return q;
     }
 
-private:
     struct Field {
         std::optional<std::size_t> packed;  // first position among the packed names
         std::optional<TimeFormat> format;   // from "_f"
@@ -230,7 +232,7 @@ private:
     // a name that is no UTF-8. The name met last at each member position is
     // remembered: records of one shape repeat their names.
     bool resolve(std::string_view raw_name, std::size_t position, const Field*& field) const {
-        if (position < recent_.size() && recent_[position].name == raw_name) {
+        if (position < recent_.size() && same_bytes(recent_[position].name, raw_name)) {
             field = recent_[position].field;
             return true;
         }
@@ -242,7 +244,15 @@ private:
         return true;
     }
 
-    // The end of the scalar at `p` in text skipped once already; nullptr for a container.
+    // Names are short: compared here without a library call.
+    static bool same_bytes(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
+    // The end of the scalar at `p`, its grammar checked; nullptr for a container.
     static const char* skip_scalar(const char* p, const char* end) {
         switch (*p) {
         case '"': return fast::skip_string(p, end);

@@ -71,14 +71,14 @@ Result<void> DocumentRestorer::object(std::size_t base, int depth) {
     out_.begin_object();
     if (rules_.leaf != nullptr) {
         const std::size_t mark = out_.buffer().size();
-        const FastLeaf fast = rules_.one_pass ? leaf_object_fast() : FastLeaf::ReadExactly;
-        if (fast == FastLeaf::Written) {
+        const LeafReading fast = rules_.one_pass ? leaf_object_fast() : LeafReading::ReadExactly;
+        if (fast == LeafReading::Written) {
             out_.end_object();
             return {};
         }
         out_.reopen(mark);
         tok_.set_position(open);
-        if (fast == FastLeaf::NotLeaf) {
+        if (fast == LeafReading::NotLeaf) {
             TOVAK_TRY(plain_object(base, depth));
             out_.end_object();
             return {};
@@ -99,41 +99,13 @@ Result<void> DocumentRestorer::object(std::size_t base, int depth) {
     return {};
 }
 
-// The one-pass reading of a leaf: names without escapes copied whole, the
-// values handed to LeafFields::write_value_fast. Not a leaf as soon as a member
-// holds a container (the exact reading would find the same, or fail on a name
-// and take the object for no leaf either); anything else out of the ordinary,
-// an empty object included, leaves the object to the exact reading.
-DocumentRestorer::FastLeaf DocumentRestorer::leaf_object_fast() {
-    const char* const end = text_.data() + text_.size();
-    const char* p = fast::skip_space(text_.data() + tok_.position() + 1, end);
-    Bytes& out = out_.raw_value_buffer();
-    for (std::size_t position = 0;; ++position) {
-        if (p == end || *p != '"') return FastLeaf::ReadExactly;
-        const char* const name = p + 1;
-        const char* const quote = scan::find_string_special(name, end);
-        if (quote == end || *quote != '"') return FastLeaf::ReadExactly;
-        p = fast::skip_space(quote + 1, end);
-        if (p == end || *p != ':') return FastLeaf::ReadExactly;
-        p = fast::skip_space(p + 1, end);
-        if (p == end) return FastLeaf::ReadExactly;
-        if (opens_container(*p)) return FastLeaf::NotLeaf;
-        if (position != 0) out.push_back(',');
-        out.push_back('"');
-        out.append(name, quote);
-        out.append("\":", 2);
-        const std::string_view raw_name(name, static_cast<std::size_t>(quote - name));
-        p = rules_.leaf->write_value_fast(raw_name, position, p, end, out);
-        if (p == nullptr) return FastLeaf::ReadExactly;
-        p = fast::skip_space(p, end);
-        if (p == end) return FastLeaf::ReadExactly;
-        if (*p == '}') {
-            tok_.set_position(static_cast<std::size_t>(p + 1 - text_.data()));
-            return FastLeaf::Written;
-        }
-        if (*p != ',') return FastLeaf::ReadExactly;
-        p = fast::skip_space(p + 1, end);
-    }
+// Not a leaf as soon as a member holds a container: the exact reading would
+// find the same, or fail on a name and take the object for no leaf either.
+LeafReading DocumentRestorer::leaf_object_fast() {
+    const char* p = text_.data() + tok_.position();
+    const LeafReading reading = rules_.leaf->write_leaf_fast(p, text_.data() + text_.size(), out_.raw_value_buffer());
+    if (reading == LeafReading::Written) tok_.set_position(static_cast<std::size_t>(p - text_.data()));
+    return reading;
 }
 
 // Restores the object's members as a leaf's; false, with nothing worth

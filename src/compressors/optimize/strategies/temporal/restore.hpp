@@ -11,10 +11,54 @@
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 
 namespace tovak::optimize::temporal {
+
+// What the one-pass reading of an object found: a leaf, written; no leaf (a
+// member holds a container); or something out of the ordinary, for the exact
+// reading to settle (an empty object, escapes in a name, a name that is no
+// UTF-8, a value its field cannot take).
+enum class LeafReading : std::uint8_t { Written, NotLeaf, ReadExactly };
+
+// The output of a one-pass leaf: the input is copied in runs, each ended by
+// whitespace (which the exact reading does not write) or by a value that is
+// written differently.
+class LeafOutput {
+public:
+    LeafOutput(Bytes& out, const char* from) : out_(out), run_(from) {}
+
+    // The input from `from` to `to` is not written; `text` is, in its place.
+    void replace(const char* from, const char* to, std::string_view text) {
+        flush(from);
+        out_.append(text);
+        run_ = to;
+    }
+    void drop(const char* from, const char* to) {
+        if (from == to) return;
+        flush(from);
+        run_ = to;
+    }
+    void finish(const char* at) { flush(at); }
+
+private:
+    void flush(const char* at) { out_.append(run_, static_cast<std::size_t>(at - run_)); }
+
+    Bytes& out_;
+    const char* run_;
+};
+
+// The one-pass reading of a leaf object at its "{" in a text whose grammar is
+// checked as it goes: members are copied as they stand, names without escapes
+// included, whitespace left out, and each value is handed to
+// `write_value(raw_name, position, p, LeafOutput&)`, which replaces it there if
+// it must and returns its end (nullptr to give up). On Written, `p` ends after
+// the "}" and `out` holds the members; otherwise both are the caller's to rewind.
+template <class WriteValue>
+LeafReading read_leaf_on_pointers(const char*& p, const char* end, Bytes& out, WriteValue&& write_value);
 
 // How the members of a leaf object are restored (mode "kv", the older form).
 class LeafFields {
@@ -26,16 +70,11 @@ public:
     [[nodiscard]] virtual Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base,
                                                    JsonWriter& out) const = 0;
 
-    // The same on pointers, for the one-pass reading of a text already
-    // skipped once: `raw_name` is the name's bytes between its quotes (no
-    // escapes), `position` the member's position in its object, `p` the
-    // value's first byte (not a container). Appends the value and returns its
-    // end, or nullptr when anything is out of the ordinary (a name that is no
-    // UTF-8, a value the field cannot take): the object is then read exactly.
-    virtual const char* write_value_fast(std::string_view raw_name, std::size_t position, const char* p,
-                                         const char* end, Bytes& out) const {
-        (void)raw_name, (void)position, (void)p, (void)end, (void)out;
-        return nullptr;
+    // The same for a whole leaf on pointers, for the one-pass reading (see
+    // read_leaf_on_pointers). The default leaves every object to the exact reading.
+    virtual LeafReading write_leaf_fast(const char*& p, const char* end, Bytes& out) const {
+        (void)p, (void)end, (void)out;
+        return LeafReading::ReadExactly;
     }
 };
 
@@ -78,8 +117,7 @@ private:
     Result<void> container(char c, std::size_t base, int depth);
     Result<void> array(std::size_t base, int depth);
     Result<void> object(std::size_t base, int depth);
-    enum class FastLeaf : std::uint8_t { Written, NotLeaf, ReadExactly };
-    FastLeaf leaf_object_fast();
+    LeafReading leaf_object_fast();
     Result<bool> leaf_object(std::size_t base);
     Result<void> plain_object(std::size_t base, int depth);
     bool is_row();
@@ -95,5 +133,37 @@ private:
     JsonWriter& out_;
     int nesting_ = 0;
 };
+
+template <class WriteValue>
+LeafReading read_leaf_on_pointers(const char*& p, const char* end, Bytes& out, WriteValue&& write_value) {
+    LeafOutput output(out, p + 1);
+    const auto space = [&](const char* at) {
+        const char* const after = fast::skip_space(at, end);
+        output.drop(at, after);
+        return after;
+    };
+    p = space(p + 1);
+    for (std::size_t position = 0;; ++position) {
+        if (p == end || *p != '"') return LeafReading::ReadExactly;
+        const char* const name = p + 1;
+        const char* const quote = scan::find_string_special(name, end);
+        if (quote == end || *quote != '"') return LeafReading::ReadExactly;
+        p = space(quote + 1);
+        if (p == end || *p != ':') return LeafReading::ReadExactly;
+        p = space(p + 1);
+        if (p == end) return LeafReading::ReadExactly;
+        if (*p == '{' || *p == '[') return LeafReading::NotLeaf;
+        p = write_value(std::string_view(name, static_cast<std::size_t>(quote - name)), position, p, output);
+        if (p == nullptr) return LeafReading::ReadExactly;
+        p = space(p);
+        if (p == end) return LeafReading::ReadExactly;
+        if (*p == '}') {
+            output.finish(p++);
+            return LeafReading::Written;
+        }
+        if (*p != ',') return LeafReading::ReadExactly;
+        p = space(p + 1);
+    }
+}
 
 }  // namespace tovak::optimize::temporal
