@@ -261,6 +261,21 @@ def print_overall(rows: list[Row], methods: list[str], goal_of_method) -> None:
               f"{verdict}")
 
 
+def print_rewrite_section(rows: list[Row], prefix: str, title: str, rewrite: str, goals: dict[str, float]) -> None:
+    """The Optimize rows of the inputs named prefix*, judged by `goals` where `rewrite` was applied."""
+    section = [r for r in rows if r.method == "Optimize" and r.input.startswith(prefix)]
+    if not section:
+        return
+    print()
+    print(f"== {title}: Optimize vs zstandard level 9 on the raw JSON ==")
+    print(f"goals with the {rewrite} rewrite applied: comp <= {goals['comp']:g}, decomp <= {goals['decomp']:g} "
+          "(size follows from the format); without any rewrite the call-overhead goal (<= 1.05) applies")
+    print_rows(section, lambda r: judge(r, goals if r.strategies and rewrite in r.strategies else goals_for(r)))
+    applied = sum(1 for r in section if r.strategies and rewrite in r.strategies)
+    print(f"{rewrite} rewrite applied to {applied} of {len(section)} {title}; read back as: "
+          + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in section))
+
+
 def load_inputs(data_dir: Path, max_bytes: int) -> list[tuple[str, bytes]]:
     files = sorted(p for p in data_dir.iterdir() if p.suffix in (".json", ".bin", ".txt"))
     return [(p.name, p.read_bytes()) for p in files if p.stat().st_size <= max_bytes]
@@ -307,29 +322,8 @@ def main() -> int:
                   lambda n: FAST_FRAMING if n in ("Gzip", "Deflate") else SAME_AS_CALL)
     print("(the Optimize overall line mixes inputs with and without rewrites; the per-row goals are the ones that count)")
 
-    path_rows = [r for r in rows if r.method == "Optimize" and r.input.startswith("paths_")]
-    if path_rows:
-        print()
-        print("== path-keyed documents: Optimize vs zstandard level 9 on the raw JSON ==")
-        print("goals with the path-tree rewrite applied: comp <= 1.3, decomp <= 3.0 (size follows from the format); "
-              "without any rewrite the call-overhead goal (<= 1.05) applies")
-        print_rows(path_rows, lambda r: judge(r, PATH_KEYED if r.strategies and "path_tree" in r.strategies
-                                              else goals_for(r)))
-        applied = sum(1 for r in path_rows if r.strategies and "path_tree" in r.strategies)
-        print(f"path-tree rewrite applied to {applied} of {len(path_rows)} path-keyed documents; read back as: "
-              + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in path_rows))
-
-    temporal_rows = [r for r in rows if r.method == "Optimize" and r.input.startswith("temporal_")]
-    if temporal_rows:
-        print()
-        print("== temporal documents: Optimize vs zstandard level 9 on the raw JSON ==")
-        print("goals with the temporal rewrite applied: comp <= 1.3, decomp <= 3.0; "
-              "without any rewrite the call-overhead goal (<= 1.05) applies")
-        print_rows(temporal_rows, lambda r: judge(r, TEMPORAL if r.strategies and "temporal" in r.strategies
-                                                  else goals_for(r)))
-        applied = sum(1 for r in temporal_rows if r.strategies and "temporal" in r.strategies)
-        print(f"temporal rewrite applied to {applied} of {len(temporal_rows)} temporal documents; read back as: "
-              + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in temporal_rows))
+    print_rewrite_section(rows, "paths_", "path-keyed documents", "path_tree", PATH_KEYED)
+    print_rewrite_section(rows, "temporal_", "temporal documents", "temporal", TEMPORAL)
     return 0
 
 

@@ -25,10 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto restored = legacy::decompress(text);
     // The entries and the document as the fallback road finds them, read by both.
     Tokenizer tok(text);
-    if (auto open = tok.peek(); !open || *open != '{') return 0;
-    const auto first = tok.known_object();
-    if (!first || !*first || **first != "_t") return 0;
-    if (auto entries = tok.peek(); !entries || *entries != '{') return 0;
+    if (!tovak::optimize::temporal::opens_with_header(tok)) return 0;
     const auto metas = legacy::parse_temporal_metas(tok);
     const auto unchanged = [&restored] { fuzz::check(restored && !*restored, "an unrecognised text was restored"); };
     if (!metas || metas->fields.empty()) {

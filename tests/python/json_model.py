@@ -6,7 +6,8 @@ records in arrays of objects (a path tree returns them in tree order)."""
 import json
 import struct
 
-from hypothesis import HealthCheck, settings
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
 
 from tovak_codec import Compression, compress, decompress
 
@@ -130,3 +131,19 @@ def round_trip(data):
     restored = decompress(blob, Compression.Optimize)
     assert canon(parse(restored)) == canon(parse(data)), (data, restored)
     return applied_strategies(blob)
+
+
+def check_round_trips(documents, styles, strategy, min_share):
+    """Generated documents, written in generated styles with or without trailing
+    whitespace, round-trip; `strategy` must be applied to at least `min_share`
+    of them, or the property says nothing."""
+    applied = []
+
+    @SETTINGS
+    @given(documents, styles, st.sampled_from(["", "\n", " \r\n"]))
+    def check(document, style, trailing):
+        data = (style.space() + emit(document, style) + trailing).encode("utf-8")
+        applied.append(strategy in round_trip(data))
+
+    check()
+    assert sum(applied) >= len(applied) * min_share, (sum(applied), len(applied))

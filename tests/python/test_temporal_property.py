@@ -9,7 +9,7 @@ import random
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from json_model import SETTINGS, Num, Obj, Style, applied_strategies, emit, round_trip
+from json_model import SETTINGS, Num, Obj, Style, applied_strategies, check_round_trips, emit, round_trip
 from tovak_codec import Compression, compress, decompress
 
 # --- Values --------------------------------------------------------------------
@@ -157,17 +157,7 @@ def styles(draw):
 
 
 def test_generated_documents_round_trip():
-    applied = []
-
-    @SETTINGS
-    @given(documents(), styles(), st.sampled_from(["", "\n", " \r\n"]))
-    def check(document, style, trailing):
-        data = (style.space() + emit(document, style) + trailing).encode("utf-8")
-        applied.append("temporal" in round_trip(data))
-
-    check()
-    # The generators must reach the rewrite, or the property says nothing.
-    assert sum(applied) >= len(applied) // 4, (sum(applied), len(applied))
+    check_round_trips(documents(), styles(), "temporal", 0.25)
 
 
 @settings(SETTINGS, max_examples=60)

@@ -1,6 +1,8 @@
 // Date and time helpers: shape test, civil-date arithmetic in both directions, formatting into JSON.
 #include "compressors/optimize/shared/date_utils.hpp"
 
+#include "compressors/optimize/shared/decimal.hpp"
+
 #include <array>
 #include <cstring>
 
@@ -81,22 +83,9 @@ char* write_two(char* p, unsigned v) {
 
 // The year zero-padded to four characters, a minus sign counting as one.
 char* write_year(char* p, std::int64_t year) {
-    std::uint64_t magnitude = static_cast<std::uint64_t>(year);
-    std::size_t width = 4;
-    if (year < 0) {
-        *p++ = '-';
-        magnitude = 0 - magnitude;
-        width = 3;
-    }
-    char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    for (; width > n; --width) *p++ = '0';
-    while (n != 0) *p++ = digits[--n];
-    return p;
+    if (year >= 0) return decimal::write_unsigned(p, static_cast<std::uint64_t>(year), 4);
+    *p++ = '-';
+    return decimal::write_unsigned(p, 0 - static_cast<std::uint64_t>(year), 3);
 }
 
 char* write_date(char* p, std::int64_t days) {
@@ -122,22 +111,6 @@ char* write_time(char* p, unsigned rest) {
     p = write_two(p, rest % 3600 / 60);
     *p++ = ':';
     return write_two(p, rest % 60);
-}
-
-char* write_i64(char* p, std::int64_t value) {
-    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-    if (value < 0) {
-        *p++ = '-';
-        magnitude = 0 - magnitude;
-    }
-    char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (n != 0) *p++ = digits[--n];
-    return p;
 }
 
 bool is_leap(unsigned year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
@@ -246,7 +219,7 @@ std::size_t units_json(char* const out, std::int64_t value, TimeFormat format, W
         *p++ = '"';
         break;
     case TimeFormat::EpochSeconds:
-    case TimeFormat::EpochMillis: p = write_i64(p, value); break;
+    case TimeFormat::EpochMillis: p = decimal::write_signed(p, value); break;
     }
     return static_cast<std::size_t>(p - out);
 }

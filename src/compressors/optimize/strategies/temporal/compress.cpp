@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/decimal.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
@@ -109,17 +110,6 @@ private:
     std::vector<std::pair<std::string_view, Id>> recent_names_;
 };
 
-// The end of the scalar at `p`, its grammar checked, or nullptr.
-const char* skip_scalar(const char* p, const char* end) {
-    switch (*p) {
-    case '"': return fast::skip_string(p, end);
-    case 't': return fast::skip_literal(p, end, "true", 4);
-    case 'f': return fast::skip_literal(p, end, "false", 5);
-    case 'n': return fast::skip_literal(p, end, "null", 4);
-    default: return *p == '-' || fast::is_digit(*p) ? fast::skip_number(p, end) : nullptr;
-    }
-}
-
 bool Scan::run(std::size_t first) {
     p_ = begin_ + first;
     const char root = *p_;
@@ -160,7 +150,7 @@ bool Scan::run(std::size_t first) {
             if (p_ == end_ || !member(name)) return false;
         } else if (*p_ == '{' || *p_ == '[') {
             open(*p_ == '{');
-        } else if (!(p_ = skip_scalar(p_, end_))) {
+        } else if (!(p_ = fast::skip_scalar(p_, end_))) {
             return false;
         }
     }
@@ -215,7 +205,7 @@ bool Scan::member(std::string_view name) {
     }
     if (frame.leaf) local_names_.push_back(id);
     const std::string_view stored = names.name(id);
-    if (!stored.empty() && stored.front() == '_') return (p_ = skip_scalar(p_, end_)) != nullptr;
+    if (!stored.empty() && stored.front() == '_') return (p_ = fast::skip_scalar(p_, end_)) != nullptr;
     const std::size_t start = offset();
     NameState& s = state[id];
     if (c == '"') {
@@ -243,7 +233,7 @@ bool Scan::member(std::string_view name) {
         return true;
     }
     if (c == 't' || c == 'f') s.holds_bool = true;
-    return (p_ = skip_scalar(p_, end_)) != nullptr;
+    return (p_ = fast::skip_scalar(p_, end_)) != nullptr;
 }
 
 Id Scan::intern(std::string_view name, std::size_t position) {
@@ -400,35 +390,15 @@ Bytes write_header(const SchemaInfo& info, const NameTable& names, const std::ve
     return std::move(w).into_bytes();
 }
 
-char* write_decimal(char* p, std::uint64_t magnitude) {
-    char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (n != 0) *p++ = digits[--n];
-    return p;
-}
-
 // Appends the input from `from` to its end with each patch's span replaced by its number.
 void splice_into(Bytes& out, BytesView input, const std::vector<ResolvedPatch>& patches, std::size_t from) {
     std::size_t copied = from;
     for (const ResolvedPatch& p : patches) {
         out.append(input.substr(copied, p.start - copied));
-        char number[24];
-        char* end = number;
-        if (p.kind == ResolvedPatch::Kind::Index) {
-            end = write_decimal(number, p.index);
-        } else {
-            std::uint64_t magnitude = static_cast<std::uint64_t>(p.value);
-            if (p.value < 0) {
-                *end++ = '-';
-                magnitude = 0 - magnitude;
-            }
-            end = write_decimal(end, magnitude);
-        }
-        out.append(number, end);
+        char number[decimal::kMaxText];
+        const char* const end = p.kind == ResolvedPatch::Kind::Index ? decimal::write_unsigned(number, p.index)
+                                                                     : decimal::write_signed(number, p.value);
+        out.append(number, static_cast<std::size_t>(end - number));
         copied = p.end;
     }
     out.append(input.substr(copied));

@@ -200,7 +200,7 @@ private:
                                  LeafOutput& output) const {
         const Field* f = nullptr;
         if (!resolve(raw_name, position, f)) return nullptr;
-        if (*p == 'n' || f == nullptr) return skip_scalar(p, end);
+        if (*p == 'n' || f == nullptr) return fast::skip_scalar(p, end);
         if (*p != '-' && !fast::is_digit(*p)) return nullptr;
         const char* const q = fast::skip_number(p, end);
         if (q == nullptr) return nullptr;
@@ -250,17 +250,6 @@ private:
         for (std::size_t i = 0; i < a.size(); ++i)
             if (a[i] != b[i]) return false;
         return true;
-    }
-
-    // The end of the scalar at `p`, its grammar checked; nullptr for a container.
-    static const char* skip_scalar(const char* p, const char* end) {
-        switch (*p) {
-        case '"': return fast::skip_string(p, end);
-        case 't': return fast::skip_literal(p, end, "true", 4);
-        case 'f': return fast::skip_literal(p, end, "false", 5);
-        case 'n': return fast::skip_literal(p, end, "null", 4);
-        default: return *p == '-' || fast::is_digit(*p) ? fast::skip_number(p, end) : nullptr;
-        }
     }
 
     struct RecentName {
@@ -326,14 +315,18 @@ RowFields row_fields(const ArrayDecompressMeta& meta) {
 
 }  // namespace
 
+bool opens_with_header(Tokenizer& tok) {
+    const auto open = tok.peek();
+    if (!open || *open != '{') return false;
+    const auto first = tok.known_object();
+    if (!first || !*first || **first != kHeaderMember) return false;
+    const auto header_open = tok.peek();
+    return header_open && *header_open == '{';
+}
+
 Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading) {
     Tokenizer tok(text);
-    const auto open = tok.peek();
-    if (!open || *open != '{') return std::nullopt;
-    const auto first = tok.known_object();
-    if (!first || !*first || **first != kHeaderMember) return std::nullopt;
-    const auto header_open = tok.peek();
-    if (!header_open || *header_open != '{') return std::nullopt;
+    if (!opens_with_header(tok)) return std::nullopt;
     const std::optional<Header> header = read_header(tok);
     if (!header) return std::nullopt;
 

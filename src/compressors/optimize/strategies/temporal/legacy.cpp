@@ -5,6 +5,7 @@
 
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "compressors/optimize/strategies/temporal/restore.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 #include "try.hpp"
@@ -192,12 +193,7 @@ Result<void> rewrite_decompressed(BytesView text, const MetaMap& metas, JsonWrit
 
 Result<std::optional<Bytes>> decompress(BytesView text) {
     Tokenizer tok(text);
-    const auto open = tok.peek();
-    if (!open || *open != '{') return std::nullopt;
-    const auto first = tok.known_object();
-    if (!first || !*first || **first != kHeaderMember) return std::nullopt;
-    const auto entries = tok.peek();
-    if (!entries || *entries != '{') return std::nullopt;
+    if (!opens_with_header(tok)) return std::nullopt;
     const std::optional<MetaMap> metas = parse_temporal_metas(tok);
     if (!metas || metas->fields.empty()) return std::nullopt;
 

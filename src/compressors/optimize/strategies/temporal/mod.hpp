@@ -7,6 +7,7 @@
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/strategy.hpp"
+#include "compressors/optimize/shared/tokenizer.hpp"
 
 namespace tovak::optimize {
 
@@ -30,6 +31,10 @@ namespace temporal {
 // An object with at least one member, none of whose values is an object or an
 // array. `text` starts at the object's "{"; a text that cannot be read is no leaf.
 bool is_leaf_object(BytesView text);
+
+// Whether the text opens an object whose first member is "_t" holding an
+// object, as both wrapper forms do; the tokenizer is then left on that "{".
+bool opens_with_header(Tokenizer& tok);
 
 // How decompress_segment reads: in one pass (each value restored before it is
 // known to skip, leaves scanned on pointers), or exactly (each value skipped

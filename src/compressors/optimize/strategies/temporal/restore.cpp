@@ -108,43 +108,47 @@ LeafReading DocumentRestorer::leaf_object_fast() {
     return reading;
 }
 
-// Restores the object's members as a leaf's; false, with nothing worth
-// keeping written, as soon as a member holds a container.
-Result<bool> DocumentRestorer::leaf_object(std::size_t base) {
+// Calls `member(name)` for each member of the object at the tokenizer's "{",
+// the tokenizer just after the member's colon; the callback consumes the value
+// and returns whether to go on. True after the object's "}", false when the
+// callback stopped. A name that does not decode is the error; in the older form
+// the tokenizer is first stepped past the object.
+template <class Member>
+Result<bool> DocumentRestorer::members(std::size_t base, Member&& member) {
     const std::size_t open = tok_.position();
-    auto name = tok_.known_object();
     std::size_t resume = open;
-    while (true) {
+    for (auto name = tok_.known_object();; name = tok_.next_key()) {
         if (!name) {
             if (rules_.older_form) skip_rest_raw(resume, resume == open);
             return std::unexpected(rebased(name.error(), base));
         }
         if (!*name) return true;
-        TOVAK_TRY_ASSIGN(const char c, from_token(tok_.peek(), base));
-        if (opens_container(c)) return false;
-        if (rules_.older_form && **name == kHeaderMember) {
-            TOVAK_TRY(from_token(tok_.known_skip(), base));
-        } else {
-            out_.key(**name);
-            TOVAK_TRY(rules_.leaf->write_value(**name, tok_, base, out_));
-        }
+        TOVAK_TRY_ASSIGN(const bool go_on, member(**name));
+        if (!go_on) return false;
         resume = tok_.position();
-        name = tok_.next_key();
     }
 }
 
-Result<void> DocumentRestorer::plain_object(std::size_t base, int depth) {
-    const std::size_t open = tok_.position();
-    auto name = tok_.known_object();
-    std::size_t resume = open;
-    while (true) {
-        if (!name) {
-            if (rules_.older_form) skip_rest_raw(resume, resume == open);
-            return std::unexpected(rebased(name.error(), base));
+// Restores the object's members as a leaf's; false, with nothing worth
+// keeping written, as soon as a member holds a container.
+Result<bool> DocumentRestorer::leaf_object(std::size_t base) {
+    return members(base, [&](std::string_view name) -> Result<bool> {
+        TOVAK_TRY_ASSIGN(const char c, from_token(tok_.peek(), base));
+        if (opens_container(c)) return false;
+        if (rules_.older_form && name == kHeaderMember) {
+            TOVAK_TRY(from_token(tok_.known_skip(), base));
+            return true;
         }
-        if (!*name) return {};
-        const bool dropped = rules_.older_form && **name == kHeaderMember;
-        if (!dropped) out_.key(**name);
+        out_.key(name);
+        TOVAK_TRY(rules_.leaf->write_value(name, tok_, base, out_));
+        return true;
+    });
+}
+
+Result<void> DocumentRestorer::plain_object(std::size_t base, int depth) {
+    TOVAK_TRY(members(base, [&](std::string_view name) -> Result<bool> {
+        const bool dropped = rules_.older_form && name == kHeaderMember;
+        if (!dropped) out_.key(name);
         const std::size_t value_base = tok_.position();  // just after the colon
         TOVAK_TRY_ASSIGN(const char c, from_token(tok_.peek(), base));
         const std::size_t start = tok_.position();
@@ -152,13 +156,13 @@ Result<void> DocumentRestorer::plain_object(std::size_t base, int depth) {
             if (auto r = container(c, value_base, depth + 1); !r)
                 return std::unexpected(rules_.older_form ? finish_object(std::move(r).error(), base)
                                                          : std::move(r).error());
-        } else {
-            TOVAK_TRY(from_token(tok_.known_skip(), base));
-            if (!dropped) out_.raw_value(text_.substr(start, tok_.position() - start));
+            return true;
         }
-        resume = tok_.position();
-        name = tok_.next_key();
-    }
+        TOVAK_TRY(from_token(tok_.known_skip(), base));
+        if (!dropped) out_.raw_value(text_.substr(start, tok_.position() - start));
+        return true;
+    }));
+    return {};
 }
 
 // Steps over the rest of an object without decoding names, from its "{"

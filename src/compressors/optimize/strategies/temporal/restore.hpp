@@ -118,6 +118,8 @@ private:
     Result<void> array(std::size_t base, int depth);
     Result<void> object(std::size_t base, int depth);
     LeafReading leaf_object_fast();
+    template <class Member>
+    Result<bool> members(std::size_t base, Member&& member);
     Result<bool> leaf_object(std::size_t base);
     Result<void> plain_object(std::size_t base, int depth);
     bool is_row();
