@@ -12,7 +12,6 @@
 // back byte for byte (2024-02-30, 24:00:00) disqualify their name like any other
 // string. Names are interned as wide ids, so any number of them stays distinct.
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <vector>
 

@@ -93,9 +93,10 @@ struct RestoreRules {
     bool one_pass = true;  // leaves scanned on pointers first, read exactly only when that gives up
 };
 
-// One pass over values of `text` with one tokenizer: nothing is skipped
-// twice except where an object turns out not to be a leaf, whose scalar
-// members before its first container are read again.
+// One pass over values of `text` with one tokenizer, recursing once per
+// level of nesting: nothing is read twice except the scalar members of an
+// object before its first container (read as a leaf's first), the scalars of
+// an array tested for a value row, and a leaf whose one-pass reading gives up.
 class DocumentRestorer {
 public:
     DocumentRestorer(BytesView text, const RestoreRules& rules, JsonWriter& out)
