@@ -63,7 +63,7 @@ std::optional<TimeFormat> epoch_format(std::int64_t value) {
 // per-object state exists once.
 class Scan {
 public:
-    explicit Scan(BytesView text) : text_(text), begin_(text.data()), end_(text.data() + text.size()) {}
+    explicit Scan(BytesView text) : text_(text), begin_(text.data()), end_(text.data() + text.size()), tok_(text) {}
 
     // Scans the value starting at `first`; false to decline.
     bool run(std::size_t first);
@@ -95,7 +95,7 @@ private:
     const char* const begin_;
     const char* const end_;
     const char* p_ = nullptr;
-    std::string scratch_;  // a decoded string with escapes
+    Tokenizer tok_;  // decodes strings with escapes
     std::vector<Frame> frames_;
     std::size_t max_depth_ = 0;
     bool root_first_member_is_a_ = false;  // the root object's first member is "_a"
@@ -167,12 +167,12 @@ bool Scan::read_string(std::string_view& decoded) {
         p_ = quote + 1;
         return true;
     }
-    Tokenizer tok(text_, offset());
-    const auto text = tok.next_str();
+    // Escapes are decoded by the tokenizer, into its scratch buffer kept from one string to the next.
+    tok_.set_position(offset());
+    const auto text = tok_.next_str();
     if (!text) return false;
-    scratch_.assign(*text);
-    decoded = scratch_;
-    p_ = begin_ + tok.position();
+    decoded = *text;
+    p_ = begin_ + tok_.position();
     return true;
 }
 
