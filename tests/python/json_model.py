@@ -1,13 +1,13 @@
 """Shared by the property tests: a JSON model that can say what the standard library
 cannot (repeated names, exact number texts, escapes and whitespace chosen per token),
-the comparison of a restored document with its original, and generators of the
+the round trip through Optimize compared with its original, and generators of the
 documents every stage rewrites."""
 
 import json
 import random
 import struct
 
-from hypothesis import HealthCheck, settings
+from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 from tovak_codec import Compression, compress, decompress
@@ -116,6 +116,26 @@ def parse(data):
     return json.loads(data, object_pairs_hook=Pairs, parse_int=NumText, parse_float=NumText)
 
 
+def canon(value):
+    """A text equal for two values that are the same JSON, ignoring the order of
+    differently named members and the order of the elements of arrays of objects
+    (a path tree returns its records in tree order). Repeated names keep their
+    relative order, which decides what a reader takes."""
+    if isinstance(value, Pairs):
+        groups = {}
+        for name, member in value:
+            groups.setdefault(name, []).append(canon(member))
+        return "{" + ",".join(sorted(json.dumps(k) + ":[" + ",".join(v) + "]" for k, v in groups.items())) + "}"
+    if isinstance(value, list):
+        items = [canon(v) for v in value]
+        if items and all(isinstance(v, Pairs) for v in value):
+            items.sort()
+        return "[" + ",".join(items) + "]"
+    if isinstance(value, NumText):
+        return "#" + value
+    return json.dumps(value)
+
+
 def strict(value):
     """A text equal for two values that are the same JSON up to the order of
     differently named members. Repeated names keep their relative order, which
@@ -214,3 +234,19 @@ def manifests(draw):
     if draw(st.booleans()):
         return entries
     return Obj([("version", Num("2")), ("files", entries), ("note", draw(texts))])
+
+
+def check_round_trips(documents, styles, strategy, min_share):
+    """Generated documents, written in generated styles with or without trailing
+    whitespace, round-trip; `strategy` must be applied to at least `min_share`
+    of them, or the property says nothing."""
+    applied = []
+
+    @SETTINGS
+    @given(documents, styles, st.sampled_from(["", "\n", " \r\n"]))
+    def check(document, style, trailing):
+        data = (style.space() + emit(document, style) + trailing).encode("utf-8")
+        applied.append(strategy in round_trip(data))
+
+    check()
+    assert sum(applied) >= len(applied) * min_share, (sum(applied), len(applied))

@@ -6,7 +6,7 @@ member order aside, and record order aside only in the arrays the path tree rewr
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from json_model import SETTINGS, Num, Obj, applied_strategies, emit, manifests, round_trip, styles
+from json_model import SETTINGS, Num, Obj, applied_strategies, check_round_trips, emit, manifests, round_trip, styles
 from tovak_codec import Compression, compress, decompress
 
 # Names a row may use: dots (which join path segments), escapes, the block's own
@@ -158,17 +158,7 @@ def documents(draw):
 
 
 def test_generated_documents_round_trip():
-    applied = []
-
-    @SETTINGS
-    @given(documents(), styles(), st.sampled_from(["", "\n", " \r\n"]))
-    def check(document, style, trailing):
-        data = (style.space() + emit(document, style) + trailing).encode("utf-8")
-        applied.append("columnar" in round_trip(data))
-
-    check()
-    # The generators must reach the rewrite, or the property says nothing.
-    assert sum(applied) >= len(applied) // 4, (sum(applied), len(applied))
+    check_round_trips(documents(), styles(), "columnar", 0.25)
 
 
 @settings(SETTINGS, max_examples=100)

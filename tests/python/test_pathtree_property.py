@@ -13,6 +13,7 @@ from json_model import (
     Num,
     Obj,
     applied_strategies,
+    check_round_trips,
     emit,
     looks_like_path,
     manifests,
@@ -165,17 +166,7 @@ def test_deep_listings_outgrow_every_buffer_and_come_back(records):
 
 
 def test_generated_documents_round_trip():
-    applied = []
-
-    @SETTINGS
-    @given(documents(), styles(), st.sampled_from(["", "\n", " \r\n"]))
-    def check(document, style, trailing):
-        data = (style.space() + emit(document, style) + trailing).encode("utf-8")
-        applied.append("path_tree" in round_trip(data))
-
-    check()
-    # The generators must reach the rewrite, or the property says nothing.
-    assert sum(applied) >= len(applied) // 10, (sum(applied), len(applied))
+    check_round_trips(documents(), styles(), "path_tree", 0.1)
 
 
 @settings(SETTINGS, max_examples=100)

@@ -3,6 +3,7 @@
 
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
+#include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -12,6 +13,7 @@ namespace {
 std::vector<std::unique_ptr<SegmentStrategy>> default_strategies() {
     std::vector<std::unique_ptr<SegmentStrategy>> list;
     list.push_back(std::make_unique<PathTreeStrategy>());
+    list.push_back(std::make_unique<TemporalStrategy>());
     list.push_back(std::make_unique<ColumnarStrategy>());
     return list;
 }
