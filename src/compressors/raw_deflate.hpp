@@ -1,4 +1,4 @@
-// Raw DEFLATE engine shared by the gzip and deflate wrappers: level-6 encoding, and decoding that names its fault.
+// Raw DEFLATE engine shared by the gzip and deflate wrappers: level-6 encoding, and streaming decoding that names its fault.
 #pragma once
 
 #include <cstddef>
@@ -28,18 +28,24 @@ constexpr std::string_view fault_text(Fault fault) {
     return fault == Fault::UnexpectedEnd ? "unexpected end of file" : "corrupt deflate stream";
 }
 
+// Whether decoding also computes the CRC-32 of the output (gzip's checksum),
+// while each piece of output is still in cache.
+enum class Checksum : bool { Skip, Crc32 };
+
 struct Inflated {
     Bytes data;
     std::size_t consumed;  // stream bytes up to the end of the final block, rounded up to a byte
+    std::uint32_t crc32;   // CRC-32 of `data` when asked for, else 0
 };
 
-// Decodes the one stream that starts at `stream`; bytes after its final block
-// are neither decoded nor examined. `size_hint` is the expected output size,
-// untrusted: it only chooses the first output buffer, capped by a small multiple
-// of the input size (16); without one, the buffer is that multiple, or about the
-// input size for a stream that opens with a stored block. A buffer that proves
-// too small is replaced by one twice as large and decoding starts over.
+// Decodes the one stream that starts at `stream`, reading it once; bytes after
+// its final block are neither decoded nor examined. The output grows as it is
+// decoded. `size_hint` is the expected output size, untrusted: it only chooses
+// the first output buffer and the growth steps, never beyond a bound tied to
+// the input size; without one the first buffer is a small multiple of the
+// input, or about the input size for a stream that opens with a stored block.
 // Throws std::bad_alloc when memory runs out.
-[[nodiscard]] std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::uint32_t> size_hint);
+[[nodiscard]] std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::uint32_t> size_hint,
+                                                        Checksum checksum);
 
 }  // namespace tovak::compressors::raw_deflate
