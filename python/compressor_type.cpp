@@ -3,10 +3,13 @@
 #include "compressor_type.hpp"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 #include "args.hpp"
 #include "compressors/optimize/compressor.hpp"
 #include "errors.hpp"
+#include "frozen_types.hpp"
 #include "py_ref.hpp"
 #include "results.hpp"
 #include "types.hpp"
@@ -17,12 +20,21 @@ namespace {
 struct CompressorObject {
     PyObject_HEAD
     optimize::Compressor* pipeline;  // owned; null only while construction fails
-    unsigned long owner_thread;
+    std::uint64_t owner_thread;
 };
 
 CompressorObject* as_compressor(PyObject* self) { return reinterpret_cast<CompressorObject*>(self); }
 
-bool on_owner_thread(PyObject* self) { return as_compressor(self)->owner_thread == PyThread_get_thread_ident(); }
+// Threads are told apart by a serial number drawn on a thread's first use:
+// unlike the interpreter's thread idents, which a new thread may inherit from
+// one that ended, a serial is never given out twice.
+std::uint64_t current_thread_serial() {
+    static std::atomic<std::uint64_t> next_serial{1};
+    thread_local const std::uint64_t serial = next_serial.fetch_add(1, std::memory_order_relaxed);
+    return serial;
+}
+
+bool on_owner_thread(PyObject* self) { return as_compressor(self)->owner_thread == current_thread_serial(); }
 
 PyObject* compressor_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guard_entry(PyExc_RuntimeError, static_cast<PyObject*>(nullptr), [&]() -> PyObject* {
@@ -30,7 +42,7 @@ PyObject* compressor_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         auto* alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
         PyRef self = PyRef::steal(alloc(type, 0));
         if (!self) return nullptr;
-        as_compressor(self.get())->owner_thread = PyThread_get_thread_ident();
+        as_compressor(self.get())->owner_thread = current_thread_serial();
         as_compressor(self.get())->pipeline = new optimize::Compressor();
         return self.release();
     });
@@ -123,7 +135,7 @@ PyType_Spec compressor_spec = {
 
 PyObject* compressor_type() {
     static PyObject* type = nullptr;
-    if (type == nullptr) type = PyType_FromSpec(&compressor_spec);
+    if (type == nullptr) type = new_frozen_type(compressor_spec);
     return type;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "frozen_types.hpp"
 #include "py_ref.hpp"
 
 namespace tovak::python {
@@ -100,14 +101,15 @@ PyRef new_member(PyObject* type, std::uint8_t value) {
     return member;
 }
 
+// Frozen where the interpreter allows it: a rebound or deleted member would
+// silently change what later calls do. The class has no docstring: type
+// creation stores None as its __doc__, which its instances then show too.
 PyRef create_compression_type() {
-    PyRef type = PyRef::steal(PyType_FromSpec(&compression_spec));
+    PyRef type = PyRef::steal(new_frozen_type(compression_spec));
     if (!type) return type;
-    // The class has no docstring; without this the instances would show object's.
-    if (PyObject_SetAttrString(type.get(), "__doc__", Py_None) < 0) return {};
     for (std::size_t value = 0; value < kMemberNames.size(); ++value) {
         PyRef member = new_member(type.get(), static_cast<std::uint8_t>(value));
-        if (!member || PyObject_SetAttrString(type.get(), kMemberNames[value], member.get()) < 0) return {};
+        if (!member || set_class_attribute(type.get(), kMemberNames[value], member.get()) < 0) return {};
     }
     return type;
 }

@@ -33,4 +33,12 @@ try:
     raise AssertionError("no CodecError")
 except tc.CodecError as error:
     assert error.args == ("Decompression error: Invalid format: Data too short",), error.args
+# The class is frozen where the interpreter can enforce it; it has no docstring anywhere.
+assert tc.Compression.Gzip.__doc__ is None and tc.Compression.__doc__ is None
+if sys.version_info >= (3, 10):
+    try:
+        tc.Compression.Gzip = tc.Compression.Brotli
+        raise AssertionError("Compression.Gzip was rebound")
+    except TypeError:
+        pass
 print(platform.python_version())

@@ -120,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
              "v3 [temporal;path_tree;] "},
         Case{"pretty_header_with_extras", container("\n { \"x\" : [ {} ] ,\n \"version\" : 3 , \"strategies\" : [ \"a\\u0062\" ] } \n", ""),
              "v3 [ab;] "},
+        // The header is one JSON document: strings it does not use must be valid too.
+        Case{"invalid_utf8_in_ignored_member", container("{\"x\":\"\xFF\",\"version\":3,\"strategies\":[]}", ""),
+             "Deserialization failed: invalid unicode code point at line 1 column 7"},
+        Case{"invalid_utf8_in_ignored_name", container("{\"\xC3\":1,\"version\":3,\"strategies\":[]}", ""),
+             "Deserialization failed: invalid unicode code point at line 1 column 3"},
+        Case{"lone_surrogate_in_strategies_element", container(R"({"version":3,"strategies":[["\ud800"]]})", ""),
+             "Deserialization failed: unexpected end of hex escape at line 1 column 36"},
+        Case{"lone_surrogate_in_ignored_version", container(R"({"version":{"a":"\udc00"},"version":3,"strategies":[]})", ""),
+             "Deserialization failed: lone leading surrogate in hex escape at line 1 column 18"},
+        Case{"invalid_root_string", container("\"\xFF\"", ""), "Deserialization failed: invalid unicode code point at line 1 column 2"},
+        Case{"deep_ignored_member", container(R"({"x":)" + std::string(199, '[') + std::string(199, ']') +
+                                                  R"(,"version":3,"strategies":[]})", ""), "v3 [] "},
+        Case{"too_deep_ignored_member", container(R"({"x":)" + std::string(201, '[') + "1" + std::string(201, ']') +
+                                                      R"(,"version":3,"strategies":[]})", ""),
+             "Deserialization failed: recursion limit exceeded at line 1 column 207"},
         Case{"payload", container(R"({"version":3,"strategies":[]})", kPayload), "v3 [] hello"},
         Case{"two_frames", container(R"({"version":3,"strategies":[]})", kPayload + zstd_frame(" world")), "v3 [] hello world"},
         Case{"frame_without_size", container(R"({"version":3,"strategies":[]})", zstd_stream_frame(std::string(300000, 'z'))),

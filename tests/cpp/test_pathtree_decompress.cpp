@@ -228,6 +228,19 @@ public:
         return text + "}";
     }
 
+    // A block whose records outgrow the decoder's first reservation many times
+    // over: long directory names shared by hundreds of small leaves.
+    std::string large_block() {
+        std::string tree;
+        const int levels = 8 + pick(12);
+        for (int i = 0; i < levels; ++i) tree += "{\"" + std::string(40 + pick(60), static_cast<char>('a' + pick(26))) + "\":";
+        tree += "{";
+        for (int i = 200 + pick(800); i > 0; --i)
+            tree += "\"f" + std::to_string(i) + R"(":{"s":"x","k":)" + value(pick(3)) + "}" + (i > 1 ? "," : "");
+        tree += "}" + std::string(levels, '}');
+        return R"({"_y":"path_tree","_s":"/","_p":"p","_r":)" + tree + "}";
+    }
+
     // The text with a few bytes deleted, inserted or replaced past the marker.
     std::string mutated(std::string text) {
         static constexpr std::string_view kBytes = "{}[],:\"\\ 0a_e\xFF-";
@@ -288,4 +301,21 @@ TEST(PathTreeOnePass, RandomBlocksAgreeWithExactReading) {
     // Most unmutated blocks take the one pass (some are faulty by design: an
     // escaped "_e" that is empty, a value too deep); few mutated ones do.
     EXPECT_GT(one_pass_count, 1000);
+}
+
+TEST(PathTreeOnePass, LargeBlocksAgreeWithExactReading) {
+    BlockGenerator generator(20261212);
+    for (int i = 0; i < 40; ++i) {
+        std::string text = generator.large_block();
+        if (i % 4 == 3) text = generator.mutated(std::move(text));
+        const ExactBuffer buffer(text);
+        const std::string exact = exact_text(buffer.view());
+        const std::optional<std::string> one_pass = rebuild_one_pass(buffer.view());
+        if (i % 4 != 3) {
+            ASSERT_TRUE(one_pass) << text;
+            // Far past the first reservation of three times the block.
+            ASSERT_GT(one_pass->size(), 10 * text.size());
+        }
+        if (one_pass) ASSERT_EQ(*one_pass, exact) << text;
+    }
 }

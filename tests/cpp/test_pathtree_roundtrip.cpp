@@ -3,8 +3,12 @@
 
 #include "text_case.hpp"
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "colliding_segments.hpp"
 #include "compressors/optimize/compressor.hpp"
 #include "test_pathtree_fixtures.hpp"
 
@@ -67,4 +71,26 @@ TEST(PathTreePipelineTest, DefaultCompressorAppliesThePathTreeFirst) {
     // Records come back in tree order: module_0's files, then module_1's, ...
     EXPECT_EQ(restored->size(), json.size());
     EXPECT_EQ(decompressed(compressed(json)), *restored);
+}
+
+// Segments that all collide under the former unkeyed hash: once quadratic (0.12 s
+// for 4 000 records, 3.4 s for 20 000), they must build and read back like any others.
+TEST(PathTreeRoundTrip, SegmentsCollidingUnderAnUnkeyedHash) {
+    std::mt19937_64 rng(7);
+    const std::vector<std::string> segments = colliding::colliding_segments(5000, rng);
+    for (const std::string& s : segments) ASSERT_EQ(colliding::former_hash(s), colliding::former_hash(segments[0]));
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        records.push_back(R"({"path":"/srv/archive/by-name/)" + segments[i] + R"(","n":)" + std::to_string(i) + "}");
+    std::string input = "[";
+    for (const std::string& r : records) input += r + ",";
+    input.back() = ']';
+    const std::string block = pathtree_test::compressed(input);
+    ASSERT_EQ(block.rfind(R"({"_y":"path_tree")", 0), 0u) << block.substr(0, 200);
+    // One directory: the tree gives its records back sorted by segment.
+    std::sort(records.begin(), records.end());
+    std::string expected = "[";
+    for (const std::string& r : records) expected += r + ",";
+    expected.back() = ']';
+    EXPECT_EQ(pathtree_test::decompressed(block), expected);
 }

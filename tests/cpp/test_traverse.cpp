@@ -1,11 +1,15 @@
-// traverse::walk: copy on change, member-name bytes kept, errors passed through.
+// traverse::walk: copy on change, member-name bytes kept, errors passed through,
+// and the one-pass walk against the step-by-step one on generated documents.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "compressors/optimize/shared/traverse.hpp"
 #include "exact_buffer.hpp"
+#include "reference_walk.hpp"
 #include "text_case.hpp"
+#include "walk_test_hook.hpp"
 
 using tovak::Bytes;
 using tovak::BytesView;
@@ -17,24 +21,10 @@ namespace {
 
 using Case = TextCase;
 
-// Replaces every object whose first member is "r" with the text of its value;
-// fails on an object whose first member is "fail".
-Result<std::optional<Bytes>> test_hook(BytesView object) {
-    tovak::optimize::Tokenizer tok(object);
-    auto name = tok.next_object();
-    if (!name || !*name) return std::nullopt;
-    if (**name == "fail") return std::unexpected(OptimizeError::invalid_format("hook failed"));
-    if (**name != "r") return std::nullopt;
-    const std::size_t start = tovak::optimize::skip_json_space(object, tok.position());
-    tok.set_position(start);
-    if (!tok.known_skip()) return std::nullopt;
-    return Bytes(tok.slice_to_current(start));
-}
-
 // "=" and the text when unchanged, "~" and the text when rebuilt, or the error.
 std::string walked(std::string_view input) {
     const ExactBuffer text(input);
-    auto r = traverse::walk(text.view(), test_hook);
+    auto r = traverse::walk(text.view(), TestHook{});
     if (!r) return r.error().display();
     return *r ? "~" + **r : "=" + std::string(text.view());
 }
@@ -73,11 +63,132 @@ INSTANTIATE_TEST_SUITE_P(
     case_name<Case>);
 
 TEST(TraverseTest, HookSeesOuterTextWholeAndNestedObjectsExactly) {
-    std::vector<std::string> offered;
-    auto hook = [&](BytesView object) -> Result<std::optional<Bytes>> {
-        offered.emplace_back(object);
-        return std::nullopt;
+    struct Recorder {
+        std::vector<std::string>* offered;
+        bool claims(BytesView) const { return true; }
+        Result<std::optional<Bytes>> operator()(BytesView object) const {
+            offered->emplace_back(object);
+            return std::nullopt;
+        }
     };
-    ASSERT_TRUE(traverse::walk(" {\"a\": {\"b\": [ {} ]}} x", hook));
+    std::vector<std::string> offered;
+    ASSERT_TRUE(traverse::walk(" {\"a\": {\"b\": [ {} ]}} x", Recorder{&offered}));
     EXPECT_EQ(offered, (std::vector<std::string>{" {\"a\": {\"b\": [ {} ]}} x", "{\"b\": [ {} ]}", "{}"}));
+}
+
+namespace {
+
+// Documents for the differential test: nested objects and arrays with
+// whitespace anywhere, replaced and failing objects at any depth, long arrays
+// and deep nesting near the limit; some then damaged by a few byte edits.
+class DocumentGenerator {
+public:
+    explicit DocumentGenerator(unsigned seed) : rng_(seed) {}
+
+    std::string document() {
+        static const int kMaxDepths[] = {3, 12, 12, 12, 198, 199, 200, 201, 202};
+        std::string out;
+        space(out);
+        value(out, 0, kMaxDepths[pick(std::size(kMaxDepths))]);
+        space(out);
+        if (pick(4) == 0) out += "tail";
+        return out;
+    }
+
+    std::string damaged(std::string text) {
+        const char bytes[] = "{}[],:\" 0x1\\";
+        for (int edits = 1 + pick(3); edits > 0 && !text.empty(); --edits) {
+            const std::size_t at = pick(text.size());
+            switch (pick(3)) {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, bytes[pick(sizeof bytes - 1)]); break;
+            default: text[at] = bytes[pick(sizeof bytes - 1)];
+            }
+        }
+        return text;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+    void space(std::string& out) {
+        static const char* const kSpaces[] = {"", "", "", " ", "\n  ", "\t"};
+        out += kSpaces[pick(6)];
+    }
+
+    void value(std::string& out, int depth, int max_depth) {
+        if (depth >= max_depth) {
+            static const char* const kLeaves[] = {"{\"fail\":1}", "{\"r\":1}", "[]", "{}", "\"s\\n\"", "12.5e3", "1", "null"};
+            out += kLeaves[pick(std::size(kLeaves))];
+            return;
+        }
+        switch (pick(depth > 20 ? 3 : 5)) {
+        case 0: object(out, depth, max_depth); break;
+        case 1: array(out, depth, max_depth); break;
+        case 2:
+            out += pick(4) == 0 ? "{\"grow\":" : pick(2) ? "{\"r\":" : "{ \"r\" :";
+            value(out, depth + 1, max_depth);
+            out += "}";
+            break;
+        default: value(out, max_depth, max_depth);
+        }
+    }
+
+    void object(std::string& out, int depth, int max_depth) {
+        out += "{";
+        const std::size_t n = depth > 20 ? 1 : pick(5);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) out += ",";
+            space(out);
+            out += pick(3) ? "\"k\"" : "\"\\u0061\"";
+            space(out);
+            out += ":";
+            space(out);
+            value(out, depth + 1, max_depth);
+            space(out);
+        }
+        out += "}";
+    }
+
+    void array(std::string& out, int depth, int max_depth) {
+        out += "[";
+        // Now and then a long run of elements, far past any first reservation.
+        const bool long_run = depth < 3 && pick(20) == 0;
+        const std::size_t n = depth > 20 ? 1 : long_run ? 2000 + pick(3000) : pick(5);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) out += ",";
+            space(out);
+            value(out, depth + 1, long_run ? depth + 1 : max_depth);
+            space(out);
+        }
+        out += "]";
+    }
+
+    std::mt19937 rng_;
+};
+
+std::string outcome(const tovak::optimize::traverse::WalkResult& r, BytesView text) {
+    if (!r) return r.error().display();
+    return *r ? "~" + **r : "=" + std::string(text);
+}
+
+}  // namespace
+
+TEST(TraverseTest, OnePassAgreesWithStepByStepWalk) {
+    DocumentGenerator generator(20260101);
+    const TestHook hook;
+    int changed = 0, failed = 0;
+    for (int i = 0; i < 6000; ++i) {
+        std::string doc = generator.document();
+        if (i % 2) doc = generator.damaged(std::move(doc));
+        const ExactBuffer text(doc);
+        const auto ours = traverse::walk(text.view(), hook);
+        const auto reference = tovak::optimize::reference::walk(text.view(), tovak::optimize::reference::offer(hook));
+        ASSERT_EQ(outcome(ours, text.view()), outcome(reference, text.view())) << doc;
+        changed += ours && *ours;
+        failed += !ours;
+    }
+    // Both outcomes must be common, or the comparison says little.
+    EXPECT_GT(changed, 600);
+    EXPECT_GT(failed, 600);
 }

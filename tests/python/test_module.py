@@ -399,6 +399,27 @@ def test_instances_have_no_attribute_dictionary_or_weak_references(make):
         weakref.ref(instance)
 
 
+@pytest.mark.skipif(sys.version_info < (3, 10), reason="the limited API cannot freeze a class before 3.10")
+@pytest.mark.parametrize(
+    "change",
+    [
+        pytest.param(lambda: setattr(Compression, "Gzip", Compression.Brotli), id="rebind-member"),
+        pytest.param(lambda: delattr(Compression, "Optimize"), id="delete-member"),
+        pytest.param(lambda: setattr(Compression, "Zstd", 4), id="add-member"),
+        pytest.param(lambda: setattr(Compressor, "compress_to_bytes", None), id="rebind-method"),
+    ],
+)
+def test_classes_cannot_be_changed(change):
+    with pytest.raises(TypeError):
+        change()
+    assert [int(m) for m in (Compression.Gzip, Compression.Brotli, Compression.Deflate, Compression.Optimize)] == [0, 1, 2, 3]
+    assert not hasattr(Compression, "Zstd")
+
+
+def test_member_docstring_is_none():
+    assert Compression.Gzip.__doc__ is None
+
+
 def test_compressor_has_default_repr():
     assert repr(Compressor()).startswith("<builtins.Compressor object at 0x")
 
@@ -462,6 +483,21 @@ def test_compressor_made_on_a_worker_thread_belongs_to_it(unraisable):
     del compressor
     gc.collect()
     assert_reported_dropped_on_another_thread(unraisable)
+
+
+def test_compressor_stays_bound_when_its_thread_ident_is_reused(unraisable):
+    # Thread idents are reused once a thread ends: an object made on a finished
+    # thread must not run on a new thread that inherits its ident.
+    creator, compressor = run_in_thread(lambda: (threading.get_ident(), Compressor()))
+    idents = []
+    for _ in range(20):
+        error = run_in_thread(lambda: idents.append(threading.get_ident()) or compressor.compress_to_bytes(JSON))
+        assert type(error) is RuntimeError and SENT_MESSAGE in str(error)
+    del compressor
+    gc.collect()
+    assert_reported_dropped_on_another_thread(unraisable)
+    if creator not in idents:
+        pytest.skip("this platform gave no thread the ident of an ended one")
 
 
 def test_compressor_dropped_on_another_thread_is_reported(unraisable):

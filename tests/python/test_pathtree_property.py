@@ -281,7 +281,38 @@ def manifests(draw):
     return Obj([("version", Num("2")), ("files", entries), ("note", draw(texts))])
 
 
+@st.composite
+def deep_listings(draw):
+    """Listings whose records repeat long, deep paths: the restored array is many
+    times the size of its block, past every first reservation of the decoder."""
+    words = st.from_regex(r"[a-z][a-z0-9_]{10,40}", fullmatch=True)
+    base = "/".join(draw(st.lists(words, min_size=6, max_size=20)))
+    branches = draw(st.lists(words, min_size=1, max_size=5))
+    count = draw(st.integers(100, 2500))
+    return [
+        {"path": "/%s/%s/file_%d.txt" % (base, branches[i % len(branches)], i), "size": i, "owner": ""}
+        for i in range(count)
+    ]
+
+
 # --- Properties ----------------------------------------------------------------
+
+
+def test_long_listing_comes_back_whole():
+    # Once came back with a run of stale heap bytes where the output buffer grew.
+    base = "/home/user/" + "/".join("directory_level_%d" % i for i in range(8))
+    data = json.dumps([{"path": "%s/file_%d.txt" % (base, i), "size": i, "owner": ""} for i in range(8)]).encode()
+    assert "path_tree" in round_trip(data)
+
+
+@settings(SETTINGS, max_examples=40)
+@given(deep_listings())
+def test_deep_listings_outgrow_every_buffer_and_come_back(records):
+    data = json.dumps(records).encode()
+    blob = compress(data, Compression.Optimize)
+    assert "path_tree" in applied_strategies(blob)
+    restored = decompress(blob, Compression.Optimize)
+    assert canon(parse(restored)) == canon(parse(data))
 
 
 def test_generated_documents_round_trip():

@@ -269,12 +269,14 @@ JsonWriter records_writer(BytesView block) {
     return out;
 }
 
-// The walk's hook: the array of a block's records, or no replacement for any other object.
-Result<std::optional<Bytes>> rebuild_block(BytesView object) {
-    if (!block_marker::is_block(object, kBlockTag)) return std::nullopt;
-    if (std::optional<Bytes> records = rebuild_one_pass(object)) return records;
-    return rebuild_exact(object);
-}
+// The walk's hook: a block becomes the array of its records.
+struct BlockHook {
+    bool claims(BytesView from_brace) const { return block_marker::is_block(from_brace, kBlockTag); }
+    Result<std::optional<Bytes>> operator()(BytesView block) const {
+        if (std::optional<Bytes> records = rebuild_one_pass(block)) return records;
+        return rebuild_exact(block);
+    }
+};
 
 }  // namespace
 
@@ -321,7 +323,7 @@ Result<Bytes> rebuild_exact(BytesView block) {
 }  // namespace pathtree
 
 Result<Bytes> PathTreeStrategy::decompress(BytesView text) const {
-    TOVAK_TRY_ASSIGN(std::optional<Bytes> rebuilt, traverse::walk(text, pathtree::rebuild_block));
+    TOVAK_TRY_ASSIGN(std::optional<Bytes> rebuilt, traverse::walk(text, pathtree::BlockHook{}));
     if (!rebuilt) return Bytes(text);
     return std::move(*rebuilt);
 }

@@ -1,0 +1,195 @@
+"""Seeds for the fuzz targets.
+
+    python tests/fuzz/make_seeds.py small DIR   # the small seeds kept in tests/fuzz/corpus
+    python tests/fuzz/make_seeds.py large DIR   # megabyte seeds, made at run time (not kept)
+
+Each writes DIR/<target>/<name>. Needs the installed package and the zstandard and
+brotli packages. Fixed random seeds: the same files on every run.
+"""
+
+import gzip
+import json
+import os
+import random
+import struct
+import sys
+import zlib
+
+import brotli
+import zstandard
+
+import tovak_codec as tc
+
+
+def listing(rng, count, depth=6):
+    dirs = ["/".join(rng.choice(["usr", "lib", "src", "share", "python3", "site-packages", "app", "data"])
+                     for _ in range(rng.randint(2, depth))) for _ in range(max(1, count // 40))]
+    return [{"path": "/%s/file_%d.%s" % (rng.choice(dirs), i, rng.choice(["py", "c", "txt"])),
+             "size": rng.randint(0, 10**7), "mode": rng.choice(["r", "rw"]),
+             "mtime": "2024-%02d-%02d %02d:%02d:%02d" % (rng.randint(1, 12), rng.randint(1, 28), rng.randint(0, 23),
+                                                          rng.randint(0, 59), rng.randint(0, 59))}
+            for i in range(count)]
+
+
+def records(rng, count):
+    return [{"id": i, "name": "user%d" % rng.randint(0, 50), "active": rng.random() < 0.5,
+             "joined": "2023-%02d-%02d" % (rng.randint(1, 12), rng.randint(1, 28)),
+             "seen": 1700000000 + rng.randint(0, 10**6),
+             "address": {"city": rng.choice(["Oslo", "Lima", "Pune"]), "zip": str(rng.randint(1000, 9999))},
+             "tags": rng.sample(["a", "b", "c", "d"], rng.randint(0, 3))}
+            for i in range(count)]
+
+
+def mixed(rng, size):
+    """A document of nested values of every kind, about `size` bytes."""
+    def value(depth):
+        kind = rng.randint(0, 9 if depth < 6 else 5)
+        if kind == 0:
+            return None
+        if kind == 1:
+            return rng.random() < 0.5
+        if kind == 2:
+            return rng.randint(-10**12, 10**12)
+        if kind == 3:
+            return rng.uniform(-1e6, 1e6)
+        if kind <= 5:
+            return "".join(rng.choice("abc \"\\\n\u00e9\u65e5") for _ in range(rng.randint(0, 12)))
+        if kind <= 7:
+            return [value(depth + 1) for _ in range(rng.randint(0, 6))]
+        return {rng.choice(["a", "b", "_y", "k\u00e9", "x y"]) + str(i): value(depth + 1) for i in range(rng.randint(0, 6))}
+    items = []
+    total = 0
+    while total < size:
+        item = value(0)
+        items.append(item)
+        total += len(json.dumps(item))
+    return json.dumps(items).encode()
+
+
+def payload_of(container):
+    """The pipeline text inside an Optimize container (after its rewrites)."""
+    (header_len,) = struct.unpack(">I", container[5:9])
+    return zstandard.ZstdDecompressor().decompressobj().decompress(container[9 + header_len:])
+
+
+def optimize(data):
+    return tc.compress(data, tc.Compression.Optimize)
+
+
+def gzip_with_every_header_field(data):
+    flags = 0x02 | 0x04 | 0x08 | 0x10
+    header = b"\x1f\x8b\x08" + bytes([flags]) + b"\0\0\0\0\0\xff"
+    header += struct.pack("<H", 4) + b"abcd" + b"name.json\0" + b"a comment\0"
+    header += struct.pack("<H", zlib.crc32(header) & 0xFFFF)
+    body = zlib.compressobj(6, zlib.DEFLATED, -15)
+    raw = body.compress(data) + body.flush()
+    return header + raw + struct.pack("<II", zlib.crc32(data), len(data))
+
+
+def raw_deflate(data, level):
+    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def small_seeds():
+    rng = random.Random(7)
+    doc = json.dumps({"a": [1, 2.5, "x", None, True], "b": {"c": {}}}).encode()
+    paths = json.dumps(listing(rng, 60)).encode()
+    recs = json.dumps(records(rng, 30)).encode()
+    nested_paths = json.dumps({"version": 2, "files": listing(rng, 40), "meta": {"files": listing(rng, 25)}}).encode()
+    return {
+        "gzip_decompress": {
+            "empty": gzip.compress(b"", mtime=0),
+            "doc": tc.compress(doc, tc.Compression.Gzip),
+            "every_header_field": gzip_with_every_header_field(doc),
+            "two_members": gzip.compress(b"one", mtime=0) + gzip.compress(b"two", mtime=0),
+        },
+        "deflate_decompress": {
+            "stored": raw_deflate(doc, 0),
+            "fixed": raw_deflate(b"abcabcabc", 1),
+            "dynamic": raw_deflate(paths, 9),
+            "empty": raw_deflate(b"", 6),
+        },
+        "brotli_decompress": {
+            "doc": brotli.compress(doc),
+            "paths": tc.compress(paths, tc.Compression.Brotli),
+            "empty": brotli.compress(b""),
+        },
+        "container": {
+            "plain": optimize(doc),
+            "path_tree": optimize(paths),
+            "records": optimize(recs),
+            "empty": optimize(b""),
+        },
+        "header_parser": {
+            "plain": b'{"version":3,"strategies":["path_tree","temporal"]}',
+            "pretty": b'\n { "x" : [ {}, "\\u00e9" ] ,\n "version" : 3 , "strategies" : [ "a\\u0062", 1, null ] } \n',
+            "escapes": b'{"v\\u0065rsion":3,"strategies":["\\ud83d\\ude00","\\"\\\\\\/\\b\\f\\n\\r\\t"]}',
+        },
+        "tokenizer": {
+            "doc": doc,
+            "numbers": b"[0,-0,1.5e-3,-12E+2,123456789012345678901234567890,0.0]",
+            "strings": json.dumps(["a\u00e9\u65e5\U0001f600", "\"\\/\b\f\n\r\t\u0001", "\ud7ff"]).encode(),
+            "escaped_names": b'{"\\u0061\\u00e9":{"\\ud83d\\ude00":[{}]}}',
+            "deep": b"[" * 200 + b"]" * 200,
+        },
+        "walker": {
+            "replaced": b' { "a" : [ 1 , {"r": {"b": 2}} ] , "c": {"d": [{"r":1}]} } tail',
+            "failing": b'[{"a":[{"fail":1}]}, {"r": 2}]',
+            "deep": b'{"a":' + b"[" * 199 + b'{"r":1}' + b"]" * 199 + b"}",
+            "outermost": b'{"r":[1,2,3]}',
+        },
+        "pathtree_decompress": {
+            "array": payload_of(optimize(paths)),
+            "nested": payload_of(optimize(nested_paths)),
+            "doc": doc,
+        },
+        "pathtree_one_pass": {
+            "block": payload_of(optimize(paths)),
+            "windows": payload_of(optimize(json.dumps(
+                [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
+            "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
+        },
+        "roundtrip": {
+            "paths": paths,
+            "records": recs,
+            "nested_paths": nested_paths,
+            "doc": doc,
+            "not_json": b"hello, world",
+        },
+    }
+
+
+def large_seeds():
+    rng = random.Random(11)
+    big_paths = json.dumps(listing(rng, 30000, depth=12)).encode()
+    big_records = json.dumps(records(rng, 15000)).encode()
+    big_mixed = mixed(rng, 2_000_000)
+    walker_doc = json.dumps([{"r": item} if i % 3 == 0 else item
+                             for i, item in enumerate(json.loads(big_mixed))]).encode()
+    block = payload_of(optimize(big_paths))
+    return {
+        "gzip_decompress": {"large": tc.compress(big_mixed, tc.Compression.Gzip)},
+        "deflate_decompress": {"large": tc.compress(big_paths, tc.Compression.Deflate)},
+        "brotli_decompress": {"large": tc.compress(big_records, tc.Compression.Brotli)},
+        "container": {"large": optimize(big_paths)},
+        "tokenizer": {"large": big_mixed},
+        "walker": {"large": walker_doc},
+        "pathtree_decompress": {"large": b'{"files":' + block + b"}"},
+        "pathtree_one_pass": {"large": block},
+        "roundtrip": {"large_paths": big_paths, "large_records": big_records},
+    }
+
+
+def main():
+    kind, out = sys.argv[1], sys.argv[2]
+    seeds = small_seeds() if kind == "small" else large_seeds()
+    for target, files in seeds.items():
+        os.makedirs(os.path.join(out, target), exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(out, target, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
