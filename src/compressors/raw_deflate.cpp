@@ -21,7 +21,8 @@ constexpr int kLevel = 6;
 constexpr std::size_t kMaxExpansion = 1032;
 // First output buffer without a size hint: JSON at level 6, repetitive logs
 // included, mostly fits. Capacity that is never written costs address space
-// only, yet a guess stays well below what a small machine can reserve.
+// only, yet a first buffer reserves at most this multiple of the input or
+// kMaxGuess, whichever is larger, so that a small machine can still reserve it.
 constexpr std::size_t kGuessExpansion = 32;
 constexpr std::size_t kMaxGuess = std::size_t{256} << 20;
 constexpr std::size_t kMinCapacity = 16 * 1024;
@@ -58,15 +59,18 @@ bool opens_with_stored_block(BytesView stream) {
     return !stream.empty() && ((static_cast<unsigned char>(stream[0]) >> 1) & 3) == kBlockTypeStored;
 }
 
-// A hint is believed up to what a stream of this size could expand to.
+// A hint is believed up to what a stream of this size could expand to, and
+// as far as a guess may reach.
 std::size_t first_capacity(BytesView stream, std::optional<std::uint32_t> hint) {
+    const std::size_t guess = saturating_multiple(stream.size(), kGuessExpansion);
     std::size_t capacity = 0;
     if (hint)
-        capacity = std::min<std::size_t>(*hint, saturating_multiple(stream.size(), kMaxExpansion));
+        capacity = std::min({std::size_t{*hint}, saturating_multiple(stream.size(), kMaxExpansion),
+                             std::max(guess, kMaxGuess)});
     else if (opens_with_stored_block(stream))
         capacity = stream.size();
     else
-        capacity = std::min(saturating_multiple(stream.size(), kGuessExpansion), std::max(kMaxGuess, stream.size()));
+        capacity = std::min(guess, std::max(kMaxGuess, stream.size()));
     return std::max(capacity, kMinCapacity);
 }
 
