@@ -60,6 +60,7 @@ clean_root_pip_dirs() {
 clean_root_create() {
     local root
     root="$(mktemp -d "${TMPDIR:-/tmp}/clean-root.XXXXXX")"
+    chmod 755 "$root"  # its / must be open to the test user
     CLEAN_ROOTS+=("$root")
     CLEAN_ROOT="$root"
     debootstrap --variant=minbase "$CLEAN_ROOT_SUITE" "$root" "$(clean_root_mirror)" >"$root.debootstrap.log" 2>&1 ||
