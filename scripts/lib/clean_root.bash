@@ -47,10 +47,11 @@ timed() {
     return "$status"
 }
 
-# Local directories that the pip configuration or environment points at (find-links, file:// indexes).
+# Local directories that the pip configuration or environment points at
+# (find-links, file:// indexes: a .../simple index with the files beside it).
 clean_root_pip_dirs() {
     { python3 -m pip config list 2>/dev/null | sed "s/^[^=]*='\(.*\)'$/\1/"; echo "${PIP_FIND_LINKS:-}"; } |
-        tr ' ' '\n' | sed 's|^file://||' | while read -r path; do
+        tr ' ' '\n' | sed -e 's|^file://||' -e 's|/simple/\?$||' | while read -r path; do
             [[ "$path" == /* && -d "$path" ]] && echo "$path"
         done | sort -u
 }
@@ -72,9 +73,10 @@ clean_root_create() {
 
 clean_root_carry_access() {
     local root="$1" item home
-    # apt: sources, settings and keys.
+    # apt: sources, settings and keys, in place of debootstrap's.
     for item in sources.list sources.list.d apt.conf.d auth.conf.d preferences.d trusted.gpg trusted.gpg.d keyrings; do
-        [[ -e "/etc/apt/$item" ]] && rm -rf "$root/etc/apt/$item" && cp -a "/etc/apt/$item" "$root/etc/apt/"
+        rm -rf "${root:?}/etc/apt/$item"
+        [[ -e "/etc/apt/$item" ]] && cp -a "/etc/apt/$item" "$root/etc/apt/"
     done
     for item in /usr/share/keyrings/*; do
         [[ -e "$root$item" ]] || cp -a "$item" "$root$item"

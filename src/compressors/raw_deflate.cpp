@@ -140,7 +140,8 @@ std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::u
         if (status != ISAL_DECOMP_OK) {
             // Past the end of its input the decoder reads zero bits, and it may
             // reject those before it notices the end: then the stream was cut short.
-            return std::unexpected(state->read_in_length < 0 ? Fault::UnexpectedEnd : Fault::Corrupt);
+            const bool read_past_end = fed == stream.size() && state->read_in_length < 0;
+            return std::unexpected(read_past_end ? Fault::UnexpectedEnd : Fault::Corrupt);
         }
         if (state->block_state == ISAL_BLOCK_FINISH) break;
         if (state->avail_out != 0) {
