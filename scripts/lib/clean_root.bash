@@ -94,7 +94,7 @@ clean_root_carry_access() {
             cp -a "$HOME/.config/pip" "$root/$home/.config/"
         fi
     done
-    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
     # A user without root and without sudo.
     chroot "$root" useradd --uid "$CLEAN_ROOT_USER_ID" --home-dir /home/tester --shell /bin/bash tester
     chown -R "$CLEAN_ROOT_USER_ID:$CLEAN_ROOT_USER_ID" "$root/home/tester"
