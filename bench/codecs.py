@@ -13,7 +13,8 @@ left above 1 there is our own overhead (copies, allocations, the rewrite scan).
 
 Inputs are the files that bench/make_data.py writes into bench/data/ (JSON from 10 KB up to
 --max-mb, plus the non-JSON files); the second section repeats the Optimize figures for the
-path-keyed documents (paths_*.json) against their own goals.
+path-keyed documents (paths_*.json) and the temporal documents (temporal_*.json) against
+their own goals.
 """
 from __future__ import annotations
 
@@ -49,6 +50,7 @@ FAST_FRAMING = {"size": 1.02, "comp": 1 / 1.5, "decomp": 1 / 1.5}   # Gzip, Defl
 INCOMPRESSIBLE = {**FAST_FRAMING, "decomp": 1.0}                    # both decoders only copy: not slower
 SAME_AS_CALL = {"comp": 1.05, "decomp": 1.05}                       # Brotli, Optimize without rewrites
 PATH_KEYED = {"comp": 1.3, "decomp": 3.0}                            # Optimize with rewrites vs zstd -9
+TEMPORAL = {"comp": 1.3, "decomp": 3.0}                              # Optimize with the temporal rewrite vs zstd -9
 
 
 @dataclass
@@ -260,6 +262,21 @@ def print_overall(rows: list[Row], methods: list[str], goal_of_method) -> None:
               f"{verdict}")
 
 
+def print_rewrite_section(rows: list[Row], prefix: str, title: str, rewrite: str, goals: dict[str, float]) -> None:
+    """The Optimize rows of the inputs named prefix*, judged by `goals` where `rewrite` was applied."""
+    section = [r for r in rows if r.method == "Optimize" and r.input.startswith(prefix)]
+    if not section:
+        return
+    print()
+    print(f"== {title}: Optimize vs zstandard level 9 on the raw JSON ==")
+    print(f"goals with the {rewrite} rewrite applied: comp <= {goals['comp']:g}, decomp <= {goals['decomp']:g} "
+          "(size follows from the format); without any rewrite the call-overhead goal (<= 1.05) applies")
+    print_rows(section, lambda r: judge(r, goals if r.strategies and rewrite in r.strategies else goals_for(r)))
+    applied = sum(1 for r in section if r.strategies and rewrite in r.strategies)
+    print(f"{rewrite} rewrite applied to {applied} of {len(section)} {title}; read back as: "
+          + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in section))
+
+
 def load_inputs(data_dir: Path, max_bytes: int) -> list[tuple[str, bytes]]:
     files = sorted(p for p in data_dir.iterdir() if p.suffix in (".json", ".bin", ".txt"))
     return [(p.name, p.read_bytes()) for p in files if p.stat().st_size <= max_bytes]
@@ -307,17 +324,8 @@ def main() -> int:
                   lambda n: FAST_FRAMING if n in ("Gzip", "Deflate") else SAME_AS_CALL)
     print("(the Optimize overall line mixes inputs with and without rewrites; the per-row goals are the ones that count)")
 
-    path_rows = [r for r in rows if r.method == "Optimize" and r.input.startswith("paths_")]
-    if path_rows:
-        print()
-        print("== path-keyed documents: Optimize vs zstandard level 9 on the raw JSON ==")
-        print("goals with the path-tree rewrite applied: comp <= 1.3, decomp <= 3.0 (size follows from the format); "
-              "without any rewrite the call-overhead goal (<= 1.05) applies")
-        print_rows(path_rows, lambda r: judge(r, PATH_KEYED if r.strategies and "path_tree" in r.strategies
-                                              else goals_for(r)))
-        applied = sum(1 for r in path_rows if r.strategies and "path_tree" in r.strategies)
-        print(f"path-tree rewrite applied to {applied} of {len(path_rows)} path-keyed documents; read back as: "
-              + "; ".join(f"{r.input} {r.round_trip or 'DIFFERENT'}" for r in path_rows))
+    print_rewrite_section(rows, "paths_", "path-keyed documents", "path_tree", PATH_KEYED)
+    print_rewrite_section(rows, "temporal_", "temporal documents", "temporal", TEMPORAL)
     return 0
 
 

@@ -396,6 +396,45 @@ def lock_records(rng: random.Random, n_packages: int) -> str:
     return json.dumps(doc, indent=2)
 
 
+# --- temporal documents ---------------------------------------------------------------------------
+
+def sql_time(t: int) -> str:
+    return time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(t))
+
+
+def sql_day(t: int) -> str:
+    return time.strftime("%Y-%m-%d", time.gmtime(t))
+
+
+def temporal_events(rng: random.Random, target: int) -> str:
+    """Dense: every record holds a date-time, a date, epoch seconds and epoch milliseconds, nearly all distinct."""
+    def event(rng: random.Random, i: int) -> dict:
+        t = 1_704_067_200 + i * 37 + rng.randint(0, 30)
+        return {"id": i, "created_at": sql_time(t), "day": sql_day(t), "ts": t + rng.randint(0, 5),
+                "ts_ms": t * 1000 + rng.randint(0, 999), "kind": rng.choice(("click", "view", "buy", "login")),
+                "user": rng.randint(1, 50_000), "amount": round(rng.uniform(0, 500), 2)}
+    dump = lambda r: json.dumps(r, separators=(",", ":"))
+    return dump(fill(event, target, rng, dump))
+
+
+def temporal_orders(rng: random.Random, target: int) -> str:
+    """Sparse: long order records whose few temporal members repeat a handful of values (a batch export
+    of one month), some of them null; pretty-printed, under an object root."""
+    days = [1_706_745_600 + 86_400 * d for d in range(30)]
+    batches = [d + 3600 * h for d in days[::3] for h in (2, 14)]
+    def order(rng: random.Random, i: int) -> dict:
+        day = rng.choice(days)
+        who = person(rng)
+        return {"order_id": f"ORD-{i:08d}", "customer_id": who["id"], "customer": who["name"], "city": who["city"],
+                "status": rng.choice(("paid", "shipped", "open")),
+                "order_date": sql_day(day), "shipped_on": sql_day(day + 86_400 * rng.randint(1, 3)) if rng.random() < 0.7 else None,
+                "exported_at": sql_time(rng.choice(batches)), "batch_ts": rng.choice(batches),
+                "lines": rng.randint(1, 9), "total": round(rng.uniform(5, 900), 2), "note": sentence(rng, 3, 8)}
+    dump = lambda r: json.dumps({"orders": [r]}, indent=1, ensure_ascii=False)
+    orders = fill(order, target, rng, dump)
+    return json.dumps({"export": "orders", "month": "2024-02", "orders": orders}, indent=1, ensure_ascii=False)
+
+
 # --- non-JSON inputs -------------------------------------------------------------------------------
 
 def concat_files(roots: list[str], limit: int, pattern_ok) -> bytes:
@@ -443,8 +482,10 @@ def outputs(small: bool):
         ("paths_coverage_keyed.json", 9, lambda r: coverage_keyed(r, 1_200)),
         ("paths_coverage_records.json", 10, lambda r: coverage_records(r, 2_000)),
         ("paths_lock_records.json", 11, lambda r: lock_records(r, 8_000)),
-        ("repetitive_probe_log_20mb.json", 13, lambda r: probe_log(r, 20 * MB)),
-        ("repetitive_heartbeats_60mb.json", 14, lambda r: heartbeats(r, 60 * MB)),
+        ("temporal_events_dense.json", 13, lambda r: temporal_events(r, 5 * MB)),
+        ("temporal_orders_sparse.json", 14, lambda r: temporal_orders(r, 5 * MB)),
+        ("repetitive_probe_log_20mb.json", 15, lambda r: probe_log(r, 20 * MB)),
+        ("repetitive_heartbeats_60mb.json", 16, lambda r: heartbeats(r, 60 * MB)),
         ("binary_random_4mb.bin", 12, lambda r: r.randbytes(4 * MB)),
         ("binary_shared_libs_8mb.bin", 0, lambda r: shared_libraries(8 * MB)),
         ("text_licenses.txt", 0, lambda r: license_text(2 * MB)),

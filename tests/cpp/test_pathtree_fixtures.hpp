@@ -6,6 +6,7 @@
 
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "exact_buffer.hpp"
+#include "strategy_outcome.hpp"
 
 namespace pathtree_test {
 
@@ -32,20 +33,7 @@ inline std::string nested_arrays(int depth) { return std::string(depth, '[') + "
 
 inline const tovak::optimize::PathTreeStrategy kStrategy;
 
-// "decline", "error: " and the error's text, or the rewritten text.
-inline std::string compressed(std::string_view input) {
-    const ExactBuffer text(input);
-    auto result = kStrategy.try_compress(text.view());
-    if (!result) return "error: " + result.error().display();
-    if (!*result) return "decline";
-    return std::move(**result);
-}
-
-inline std::string decompressed(std::string_view input) {
-    const ExactBuffer text(input);
-    auto result = kStrategy.decompress(text.view());
-    if (!result) return "error: " + result.error().display();
-    return std::move(*result);
-}
+inline std::string compressed(std::string_view input) { return compress_outcome(kStrategy, input); }
+inline std::string decompressed(std::string_view input) { return decompress_outcome(kStrategy, input); }
 
 }  // namespace pathtree_test

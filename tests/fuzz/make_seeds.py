@@ -13,6 +13,7 @@ import os
 import random
 import struct
 import sys
+import time
 import zlib
 
 import brotli
@@ -95,6 +96,34 @@ def raw_deflate(data, level, strategy=zlib.Z_DEFAULT_STRATEGY):
 REPETITIVE = b'{"beat":"ok","node":7},' * 250_000
 
 
+def events(rng, count, distinct):
+    """Records with a date-time, a date and epoch seconds and milliseconds, `distinct` values of each."""
+    times = [1704067200 + rng.randint(0, 10**7) for _ in range(distinct)]
+    def at(t, shape):
+        return time.strftime(shape, time.gmtime(t))
+    return [{"id": i, "at": at(t, "%Y-%m-%d %H:%M:%S"), "iso": at(t, "%Y-%m-%dT%H:%M:%S"), "day": at(t, "%Y-%m-%d"),
+             "ts": t, "ms": t * 1000 + 7, "n": None if i % 7 == 0 else i}
+            for i, t in ((i, rng.choice(times)) for i in range(count))]
+
+
+def temporal_payload(data):
+    """The temporal wrapper of a document (the pipeline keeps it only when shorter)."""
+    payload = payload_of(optimize(data))
+    assert payload.startswith(b'{"_t":'), payload[:40]
+    return payload
+
+
+OLDER_FORM = (b'{"_t":{"created":{"_f":"d","_b":"2024-01-01","_d":[0,1,5]},"x":{"_f":"ts","_b":"1700000000","_d":[0,60]}},'
+              b'"_a":[{"created":0,"n":1},{"created":2,"_t":9},{"created":7,"x":1},{"o":{"x":0,"k":[{"x":1}]}}]}')
+
+
+def older_form(rng, count):
+    entries = {"at": {"_f": "dts", "_b": "2024-01-01 00:00:00", "_d": [0] + [rng.randint(1, 999) for _ in range(40)]},
+               "day": {"_f": "d", "_b": "2023-12-31", "_d": [0, 1, 1, 1]}}
+    rows = [{"at": rng.randint(0, 45), "day": rng.randint(0, 4), "k": i, "_t": 0} for i in range(count)]
+    return json.dumps({"_t": entries, "_a": rows}, separators=(",", ":")).encode()
+
+
 def small_seeds():
     rng = random.Random(7)
     doc = json.dumps({"a": [1, 2.5, "x", None, True], "b": {"c": {}}}).encode()
@@ -162,7 +191,28 @@ def small_seeds():
                 [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
         },
+        "temporal_decompress": {
+            "inline": temporal_payload(json.dumps(events(rng, 12, 12)).encode()),
+            "packed": temporal_payload(json.dumps(events(rng, 40, 3)).encode()),
+            "object_form": b'{"_t":{"_f":{"at":"dts"},"_m":"kv"},"x": 1,"meta": {"at": 1704184200},"l":[{"at":-1}]}',
+            "rows": b'{"_t":{"_k":["t","v"],"_f":{"t":"d"},"_m":"obj"},"_a":[[19724,5],[19725,6],[1,{"x":1}]]}',
+            "composed": b'#2{"_f":{},"_m":"kv","_p":{"k":["at"],"f":["dts"],"d":[[1704184200,60,null]]}}\n'
+                        b'{"at":1,"n":"x","m":null}',
+            "older_form": OLDER_FORM,
+        },
+        "temporal_legacy": {
+            "example": OLDER_FORM,
+            "member_shape": b'{"_t":{"x":{"_f":"ts","_b":"1700000000","_d":[0]}},"k":[{"x":0}],"z":{"x":0}}',
+            "rows": older_form(rng, 20),
+        },
+        "temporal_roundtrip": {
+            "inline": json.dumps(events(rng, 12, 12)).encode(),
+            "packed": json.dumps({"events": events(rng, 30, 2), "n": 1}).encode(),
+            "records": recs,
+            "impossible": b'[{"d":"2024-02-30"},{"d":"2024-01-15","b":true},{"d":"2024-01-15 24:00:00"}]',
+        },
         "roundtrip": {
+            "events": json.dumps(events(rng, 30, 4)).encode(),
             "paths": paths,
             "records": recs,
             "nested_paths": nested_paths,
@@ -193,7 +243,14 @@ def large_seeds():
         "walker": {"large": walker_doc},
         "pathtree_decompress": {"large": b'{"files":' + block + b"}"},
         "pathtree_one_pass": {"large": block},
-        "roundtrip": {"large_paths": big_paths, "large_records": big_records},
+        "roundtrip": {"large_paths": big_paths, "large_records": big_records,
+                      "large_events": json.dumps(events(rng, 20000, 50)).encode()},
+        # Few distinct values: the restored document is many times its wrapper.
+        "temporal_decompress": {"large_packed": temporal_payload(json.dumps(events(rng, 30000, 20)).encode()),
+                                "large_inline": temporal_payload(json.dumps(events(rng, 20000, 20000)).encode())},
+        "temporal_legacy": {"large": older_form(rng, 40000)},
+        "temporal_roundtrip": {"large_events": json.dumps(events(rng, 20000, 30)).encode(),
+                               "large_records": big_records},
     }
 
 

@@ -2,6 +2,7 @@
 #include "compressors/optimize/compressor.hpp"
 
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
+#include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -11,6 +12,7 @@ namespace {
 std::vector<std::unique_ptr<SegmentStrategy>> default_strategies() {
     std::vector<std::unique_ptr<SegmentStrategy>> list;
     list.push_back(std::make_unique<PathTreeStrategy>());
+    list.push_back(std::make_unique<TemporalStrategy>());
     return list;
 }
 

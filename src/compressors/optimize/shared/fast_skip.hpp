@@ -113,6 +113,18 @@ inline const char* skip_literal(const char* p, const char* end, const char* word
     return p + len;
 }
 
+// At the first byte of a string, number or literal; past its end, or nullptr
+// on a fault or when the byte begins no scalar (a container included).
+inline const char* skip_scalar(const char* p, const char* end) {
+    switch (*p) {
+    case '"': return skip_string(p, end);
+    case 't': return skip_literal(p, end, "true", 4);
+    case 'f': return skip_literal(p, end, "false", 5);
+    case 'n': return skip_literal(p, end, "null", 4);
+    default: return *p == '-' || is_digit(*p) ? skip_number(p, end) : nullptr;
+    }
+}
+
 // At a member name's opening quote; past the colon and the whitespace after it.
 inline const char* skip_member_name(const char* p, const char* end) {
     if (*p != '"' || !(p = skip_string(p, end))) return nullptr;

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "compressors/optimize/shared/decimal.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 
 namespace tovak::optimize {
@@ -49,16 +50,8 @@ void JsonWriter::write_escaped_str(std::string_view bytes) {
 
 void JsonWriter::i64(std::int64_t value) {
     comma_if_needed();
-    char digits[20];
-    char* p = digits + sizeof digits;
-    // Work on the unsigned magnitude so that INT64_MIN is exact.
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) buf_.push_back('-');
-    buf_.append(p, digits + sizeof digits);
+    char digits[decimal::kMaxText];
+    buf_.append(digits, static_cast<std::size_t>(decimal::write_signed(digits, value) - digits));
     set_flag(true);
 }
 

@@ -61,6 +61,17 @@ public:
     }
     // Cuts the output back to its first `size` bytes; the commas' state is the caller's.
     void truncate(std::size_t size) { buf_.resize(size); }
+    // Empties the output and forgets every open container; the capacity stays.
+    void clear() {
+        buf_.clear();
+        levels_.clear();
+    }
+    // Cuts the output back to `size`, a point just after the innermost open
+    // container's opener: that container is empty again.
+    void reopen(std::size_t size) {
+        buf_.resize(size);
+        set_flag(false);
+    }
 
     // Escapes quote, backslash and bytes below 0x20; copies every other byte,
     // UTF-8 sequences included, in runs.

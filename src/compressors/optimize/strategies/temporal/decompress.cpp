@@ -1,0 +1,394 @@
+// Temporal decoder: recognises the wrapper and reads its header, then restores the document in mode "kv" or "obj".
+#include <cstdint>
+#include <string>
+
+#include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/int_parse.hpp"
+#include "compressors/optimize/shared/json_writer.hpp"
+#include "compressors/optimize/shared/name_table.hpp"
+#include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
+#include "compressors/optimize/shared/tokenizer.hpp"
+#include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "compressors/optimize/strategies/temporal/restore.hpp"
+#include "compressors/optimize/strategies/temporal/types.hpp"
+#include "try.hpp"
+
+namespace tovak::optimize::temporal {
+
+namespace {
+
+// --- the header: any fault makes it unusable, and the text is then not a wrapper
+
+// Calls `f(decoded string)` per element of an array of strings; false on anything else.
+template <class F>
+bool for_each_string(Tokenizer& tok, F&& f) {
+    for (auto next = tok.next_array();; next = tok.array_step()) {
+        if (!next || (*next && **next != '"')) return false;
+        if (!*next) return true;
+        const auto text = tok.next_str();
+        if (!text) return false;
+        f(*text);
+    }
+}
+
+// One row of a dictionary: null, or an integer summed onto the ones before it.
+bool parse_dictionary(Tokenizer& tok, std::vector<std::optional<std::int64_t>>& row) {
+    std::uint64_t sum = 0;  // wraps, as unsigned arithmetic does
+    for (auto next = tok.next_array();; next = tok.array_step()) {
+        if (!next) return false;
+        if (!*next) return true;
+        if (**next == 'n') {
+            if (!tok.next_null()) return false;
+            row.emplace_back();
+            continue;
+        }
+        if (**next != '-' && (**next < '0' || **next > '9')) return false;
+        const auto number = tok.next_number_bytes();
+        if (!number) return false;
+        const auto value = int_parse::parse_i64(*number);
+        if (!value) return false;
+        sum += static_cast<std::uint64_t>(*value);
+        row.emplace_back(static_cast<std::int64_t>(sum));
+    }
+}
+
+// The value of "_p": no packing for an empty object; false when malformed.
+bool parse_packing_meta(Tokenizer& tok, std::optional<PackingMeta>& packing) {
+    auto name = tok.next_object();
+    if (!name) return false;
+    if (!*name) {
+        packing.reset();
+        return true;
+    }
+    PackingMeta meta;
+    while (*name) {
+        bool ok = true;
+        if (**name == kPackedKeys) {
+            ok = for_each_string(tok, [&](std::string_view key) { meta.keys.emplace_back(key); });
+        } else if (**name == kPackedFormats) {
+            ok = for_each_string(tok, [&](std::string_view id) {
+                if (auto format = date_utils::from_id(id)) meta.formats.push_back(*format);
+            });
+        } else if (**name == kPackedRows) {
+            for (auto next = tok.next_array();; next = tok.array_step()) {
+                if (!next) return false;
+                if (!*next) break;
+                meta.dictionaries.emplace_back();
+                if (!parse_dictionary(tok, meta.dictionaries.back())) return false;
+            }
+        } else {
+            ok = tok.next_skip().has_value();
+        }
+        if (!ok) return false;
+        name = tok.next_key();
+        if (!name) return false;
+    }
+    packing = std::move(meta);
+    return true;
+}
+
+enum class Mode : std::uint8_t { KeyValue, Objects };
+
+struct Header {
+    ArrayDecompressMeta meta;
+    Mode mode;
+};
+
+// The header object at the tokenizer's "{"; none when it is unusable.
+std::optional<Header> read_header(Tokenizer& tok) {
+    Header header;
+    ArrayDecompressMeta& meta = header.meta;
+    std::optional<std::string> mode;
+    for (auto name = tok.known_object();; name = tok.next_key()) {
+        if (!name) return std::nullopt;
+        if (!*name) break;
+        bool ok = true;
+        if (**name == kRowNamesMember) {
+            std::vector<std::string> names;
+            ok = for_each_string(tok, [&](std::string_view n) { names.emplace_back(n); });
+            meta.row_names = std::move(names);
+        } else if (**name == kFormatsMember) {
+            for (auto field = tok.next_object();; field = tok.next_key()) {
+                if (!field) return std::nullopt;
+                if (!*field) break;
+                const std::string field_name(**field);
+                const auto id = tok.next_str();
+                if (!id) return std::nullopt;
+                if (const auto format = date_utils::from_id(*id)) {
+                    const NameTable::Id at = meta.field_names.intern(field_name);
+                    if (at == meta.field_formats.size()) meta.field_formats.push_back(*format);
+                    else meta.field_formats[at] = *format;
+                }
+            }
+        } else if (**name == kModeMember) {
+            const auto text = tok.next_str();
+            ok = text.has_value();
+            if (ok) mode.emplace(*text);
+        } else if (**name == kPackingMember) {
+            ok = parse_packing_meta(tok, meta.packing);
+        } else {
+            ok = tok.next_skip().has_value();
+        }
+        if (!ok) return std::nullopt;
+    }
+    if (meta.field_formats.empty() && !meta.packing) return std::nullopt;
+    if (mode == kModeKeyValue) header.mode = Mode::KeyValue;
+    else if (mode == kModeObjects) header.mode = Mode::Objects;
+    else return std::nullopt;
+    return header;
+}
+
+// --- mode "kv": the members of leaf objects
+
+OptimizeError failed(std::string_view message) { return OptimizeError::deserialization_failed(std::string(message)); }
+
+class InlineFields final : public LeafFields {
+public:
+    explicit InlineFields(const ArrayDecompressMeta& meta) : meta_(meta) {
+        for (NameTable::Id id = 0; id < meta.field_names.size(); ++id)
+            field(meta.field_names.name(id)).format = meta.field_formats[id];
+        if (!meta.packing) return;
+        const PackingMeta& packing = *meta.packing;
+        for (std::size_t i = 0; i < packing.keys.size(); ++i) {
+            Field& f = field(packing.keys[i]);
+            if (!f.packed) f.packed = i;
+        }
+        texts_.resize(packing.dictionaries.size());
+        for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].assign(packing.dictionaries[i].size(), 0);
+    }
+
+    Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base, JsonWriter& out) const override {
+        const std::size_t start = tok.position();
+        const char c = tok.text()[start];
+        const auto id = names_.find(name);
+        const Field* f = id ? &fields_[*id] : nullptr;
+        if (c == 'n' && (f != nullptr)) {
+            TOVAK_TRY(from_token(tok.next_null(), base));
+            out.null();
+            return {};
+        }
+        if (f == nullptr || (!f->packed && !f->format)) {
+            TOVAK_TRY(from_token(tok.known_skip(), base));
+            out.raw_value(tok.slice_to_current(start));
+            return {};
+        }
+        TOVAK_TRY_ASSIGN(const std::string_view number, from_token(tok.next_number_bytes(), base));
+        if (f->packed) return write_packed(*f->packed, number, out);
+        if (*f->format == TimeFormat::EpochSeconds || *f->format == TimeFormat::EpochMillis) {
+            out.raw_value(number);
+            return {};
+        }
+        const auto count = int_parse::parse_i64(number);
+        if (!count) return std::unexpected(failed(int_parse::message(count.error())));
+        date_utils::write_format_units(out, *count, *f->format);
+        return {};
+    }
+
+    LeafReading write_leaf_fast(const char*& p, const char* end, Bytes& out) const override {
+        return read_leaf_on_pointers(
+            p, end, out, [&](std::string_view raw_name, std::size_t position, const char* at, LeafOutput& output) {
+                return write_value_fast(raw_name, position, at, end, output);
+            });
+    }
+
+private:
+    // One value of a leaf on pointers, replaced where it is restored: nullptr
+    // for anything the exact reading must settle.
+    const char* write_value_fast(std::string_view raw_name, std::size_t position, const char* p, const char* end,
+                                 LeafOutput& output) const {
+        const Field* f = nullptr;
+        if (!resolve(raw_name, position, f)) return nullptr;
+        if (*p == 'n' || f == nullptr) return fast::skip_scalar(p, end);
+        if (*p != '-' && !fast::is_digit(*p)) return nullptr;
+        const char* const q = fast::skip_number(p, end);
+        if (q == nullptr) return nullptr;
+        const std::string_view number(p, static_cast<std::size_t>(q - p));
+        if (f->packed) {
+            const PackingMeta& packing = *meta_.packing;
+            const std::size_t i = *f->packed;
+            const auto index = int_parse::parse_u64(number);
+            if (!index || i >= packing.formats.size() || i >= packing.dictionaries.size() ||
+                *index >= packing.dictionaries[i].size())
+                return nullptr;
+            const std::optional<std::int64_t>& entry = packing.dictionaries[i][*index];
+            output.replace(p, q, entry ? entry_text(i, *index, *entry) : std::string_view("null"));
+        } else if (*f->format != TimeFormat::EpochSeconds && *f->format != TimeFormat::EpochMillis) {
+            const auto count = int_parse::parse_i64(number);
+            if (!count) return nullptr;
+            char buf[date_utils::kMaxUnitsText];
+            output.replace(p, q, std::string_view(buf, date_utils::format_units_json(buf, *count, *f->format, memo_)));
+        }
+        return q;
+    }
+
+    struct Field {
+        std::optional<std::size_t> packed;  // first position among the packed names
+        std::optional<TimeFormat> format;   // from "_f"
+    };
+
+    // The field of a raw name (none for a name outside the header); false for
+    // a name that is no UTF-8. The name met last at each member position is
+    // remembered: records of one shape repeat their names.
+    bool resolve(std::string_view raw_name, std::size_t position, const Field*& field) const {
+        if (position < recent_.size() && same_bytes(recent_[position].name, raw_name)) {
+            field = recent_[position].field;
+            return true;
+        }
+        if (scan::find_invalid_utf8(raw_name.data(), raw_name.size()) != raw_name.size()) return false;
+        const auto id = names_.find(raw_name);
+        field = id ? &fields_[*id] : nullptr;
+        if (position >= recent_.size()) recent_.resize(position + 1);
+        recent_[position] = RecentName{raw_name, field};
+        return true;
+    }
+
+    // Names are short: compared here without a library call.
+    static bool same_bytes(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
+    struct RecentName {
+        std::string_view name;  // a view of the text being restored
+        const Field* field;
+    };
+
+    Field& field(std::string_view name) {
+        const NameTable::Id id = names_.intern(name);
+        if (id == fields_.size()) fields_.emplace_back();
+        return fields_[id];
+    }
+
+    Result<void> write_packed(std::size_t field, std::string_view number, JsonWriter& out) const {
+        const auto index = int_parse::parse_u64(number);
+        if (!index) return std::unexpected(failed(int_parse::message(index.error())));
+        const PackingMeta& packing = *meta_.packing;
+        // A field without its format or its row has nothing an index could name.
+        if (field >= packing.formats.size() || field >= packing.dictionaries.size() ||
+            *index >= packing.dictionaries[field].size())
+            return std::unexpected(failed("index out of range"));
+        const std::optional<std::int64_t>& entry = packing.dictionaries[field][*index];
+        if (!entry) {
+            out.null();
+            return {};
+        }
+        out.raw_value(entry_text(field, *index, *entry));
+        return {};
+    }
+
+    // Each dictionary entry is formatted once, on first use, and copied after.
+    std::string_view entry_text(std::size_t field, std::uint64_t index, std::int64_t value) const {
+        std::uint64_t& slot = texts_[field][index];
+        if (slot == 0) {
+            char buf[date_utils::kMaxUnitsText];
+            const std::size_t n = date_utils::format_units_json(buf, value, meta_.packing->formats[field]);
+            slot = (static_cast<std::uint64_t>(arena_.size()) << 8) | n;
+            arena_.append(buf, n);
+        }
+        return std::string_view(arena_).substr(slot >> 8, slot & 0xFF);
+    }
+
+    const ArrayDecompressMeta& meta_;
+    NameTable names_;
+    std::vector<Field> fields_;
+    // Per packed field and entry: the text's offset in arena_ (shifted by 8)
+    // and its length (low byte, never 0); 0 until formatted.
+    mutable std::vector<std::vector<std::uint64_t>> texts_;
+    mutable std::string arena_;
+    mutable std::vector<RecentName> recent_;
+    mutable date_utils::DateMemo memo_;
+};
+
+RowFields row_fields(const ArrayDecompressMeta& meta) {
+    RowFields rows;
+    rows.names = *meta.row_names;
+    for (const std::string& name : rows.names) {
+        const auto id = meta.field_names.find(name);
+        rows.formats.push_back(id ? std::optional(meta.field_formats[*id]) : std::nullopt);
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool opens_with_header(Tokenizer& tok) {
+    const auto open = tok.peek();
+    if (!open || *open != '{') return false;
+    const auto first = tok.known_object();
+    if (!first || !*first || **first != kHeaderMember) return false;
+    const auto header_open = tok.peek();
+    return header_open && *header_open == '{';
+}
+
+Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading) {
+    Tokenizer tok(text);
+    if (!opens_with_header(tok)) return std::nullopt;
+    const std::optional<Header> header = read_header(tok);
+    if (!header) return std::nullopt;
+
+    std::optional<InlineFields> inline_fields;
+    std::optional<RowFields> rows;
+    RestoreRules rules;
+    rules.one_pass = reading == Reading::OnePass;
+    if (header->mode == Mode::KeyValue) {
+        rules.leaf = &inline_fields.emplace(header->meta);
+    } else if (header->meta.row_names && !header->meta.row_names->empty()) {
+        rules.rows = &rows.emplace(row_fields(header->meta));
+    }
+    JsonWriter out = JsonWriter::with_capacity(2 * text.size());
+    DocumentRestorer restorer(text, rules, out);
+    // A value is restored before it is known to skip: the restore checks what
+    // it reads as the skip would, so only a value it fails on is skipped, to
+    // tell whether a fault of its grammar (found by the skip) comes first.
+    const auto restore_checked = [&](std::size_t value) -> std::pair<Result<std::size_t>, TokResult<void>> {
+        if (!rules.one_pass) {
+            tok.set_position(value);
+            TokResult<void> skipped = tok.next_skip();
+            if (!skipped) return {std::unexpected(OptimizeError::deserialization_failed({})), std::move(skipped)};
+            return {restorer.restore(value), {}};
+        }
+        Result<std::size_t> restored = restorer.restore(value);
+        if (restored && restorer.nesting() <= Tokenizer::kMaxDepth) return {std::move(restored), {}};
+        tok.set_position(value);
+        TokResult<void> skipped = tok.next_skip();
+        return {std::move(restored), std::move(skipped)};
+    };
+
+    // The form: "_a" as the last member holds the document, else the members do.
+    const std::size_t after_header = tok.position();
+    const auto second = tok.next_key();
+    if (!second) return std::nullopt;
+    if (*second && **second == kArrayMember) {
+        auto [restored, skipped] = restore_checked(tok.position());
+        if (!skipped) return std::nullopt;  // not this format
+        if (restored) tok.set_position(*restored);
+        const auto third = tok.next_key();
+        if (!third) return std::nullopt;
+        if (!*third) {
+            TOVAK_TRY(std::move(restored));
+            return std::move(out).into_bytes();
+        }
+        out.clear();  // the restore may have stopped inside the value
+    }
+
+    out.begin_object();
+    tok.set_position(after_header);
+    for (auto name = tok.next_key();; name = tok.next_key()) {
+        TOVAK_TRY_ASSIGN(const std::optional<std::string_view> member, from_token(name));
+        if (!member) break;
+        out.key(*member);
+        auto [restored, skipped] = restore_checked(tok.position());
+        // Faults of the grammar count from the wrapper's start.
+        TOVAK_TRY(from_token(std::move(skipped)));
+        TOVAK_TRY_ASSIGN(const std::size_t after, std::move(restored));
+        tok.set_position(after);
+    }
+    out.end_object();
+    return std::move(out).into_bytes();
+}
+
+}  // namespace tovak::optimize::temporal

@@ -1,0 +1,24 @@
+// A strategy's outcome on an exact-size input, rendered as text for table tests:
+// the rewritten or restored text, "decline", or "error: " and the error's text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "compressors/optimize/shared/strategy.hpp"
+#include "exact_buffer.hpp"
+
+inline std::string compress_outcome(const tovak::optimize::SegmentStrategy& strategy, std::string_view input) {
+    const ExactBuffer text(input);
+    auto result = strategy.try_compress(text.view());
+    if (!result) return "error: " + result.error().display();
+    if (!*result) return "decline";
+    return std::move(**result);
+}
+
+inline std::string decompress_outcome(const tovak::optimize::SegmentStrategy& strategy, std::string_view input) {
+    const ExactBuffer text(input);
+    auto result = strategy.decompress(text.view());
+    if (!result) return "error: " + result.error().display();
+    return std::move(*result);
+}

@@ -1,0 +1,122 @@
+// The temporal decoder's one-pass reading against its exact reading, on generated and mutated wrappers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "exact_buffer.hpp"
+
+using namespace tovak::optimize;
+
+namespace {
+
+std::string outcome(std::string_view input, temporal::Reading reading) {
+    const ExactBuffer text(input);
+    auto result = temporal::decompress_segment(text.view(), reading);
+    if (!result) return "error: " + result.error().display();
+    if (!*result) return "not a wrapper";
+    return std::move(**result);
+}
+
+// Random wrappers: headers naming fields inline or packed, documents of records
+// whose values fit those fields or not, nested containers now and then.
+class WrapperGenerator {
+public:
+    explicit WrapperGenerator(unsigned seed) : rng_(seed) {}
+
+    std::string wrapper() {
+        std::string out = "{\"_t\":" + header() + ",";
+        if (pick(3) == 0) return out + "\"x\":" + value(0) + ",\"meta\":" + record() + "}";
+        out += "\"_a\":[";
+        const int n = pick(6);
+        for (int i = 0; i < n; ++i) out += std::string(i ? "," : "") + (pick(8) == 0 ? value(1) : record());
+        return out + "]}";
+    }
+
+    // A few bytes changed, inserted or removed.
+    std::string mutate(std::string text) {
+        static const std::string kBytes = "\"{}[],:-.e0123456789ntf\\ \xff\xc3u";
+        const int edits = 1 + pick(3);
+        for (int i = 0; i < edits && !text.empty(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(text.size())));
+            const char byte = kBytes[static_cast<std::size_t>(pick(static_cast<int>(kBytes.size())))];
+            switch (pick(3)) {
+            case 0: text[at] = byte; break;
+            case 1: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), byte); break;
+            default: text.erase(at, 1);
+            }
+        }
+        return text;
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+    const std::string& name() {
+        static const std::vector<std::string> kNames = {"a", "b", "d", "t", "_t", "\\u0061", "x"};
+        return kNames[static_cast<std::size_t>(pick(static_cast<int>(kNames.size())))];
+    }
+
+    std::string header() {
+        static const char* kIds[] = {"d", "dts", "dti", "ts", "tm", "zz"};
+        std::string formats = "{";
+        for (int i = 0, n = pick(3); i < n; ++i)
+            formats += std::string(i ? "," : "") + "\"" + name() + "\":\"" + kIds[pick(6)] + "\"";
+        formats += "}";
+        std::string out = "{\"_f\":" + formats + ",\"_m\":\"kv\"";
+        if (pick(2) == 0) {
+            out += ",\"_p\":{\"k\":[\"" + name() + "\",\"" + name() + "\"],\"f\":[\"" + kIds[pick(6)] + "\",\"" +
+                   kIds[pick(6)] + "\"],\"d\":[[";
+            for (int i = 0, n = pick(4); i < n; ++i) out += std::string(i ? "," : "") + (pick(5) ? std::to_string(pick(1000) - 10) : "null");
+            out += "]";
+            if (pick(2)) out += ",[19724,1,3]";
+            out += "]}";
+        }
+        return out + "}";
+    }
+
+    std::string value(int depth) {
+        switch (pick(depth > 2 ? 8 : 10)) {
+        case 0: return std::to_string(pick(30000) - 100);
+        case 1: return "null";
+        case 2: return pick(2) ? "true" : "false";
+        case 3: return "\"2024-01-15\"";
+        case 4: return "1.5e3";
+        case 5: return "-9223372036854775809";
+        case 6: return "\"s\\n\"";
+        case 7: return std::to_string(pick(3));
+        case 8: return record();
+        default: return "[" + value(depth + 1) + "," + value(depth + 1) + "]";
+        }
+    }
+
+    std::string record() {
+        std::string out = "{";
+        for (int i = 0, n = pick(5); i < n; ++i)
+            out += std::string(i ? "," : "") + (pick(4) == 0 ? " " : "") + "\"" + name() + "\":" + (pick(4) ? " " : "") +
+                   (pick(6) == 0 ? value(2) : value(3));
+        return out + "}";
+    }
+
+    std::mt19937 rng_;
+};
+
+}  // namespace
+
+TEST(TemporalReadingsTest, OnePassMatchesExact) {
+    WrapperGenerator gen(20240115);
+    int restored = 0, failed = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string wrapper = gen.wrapper();
+        const std::string input = i % 3 == 0 ? wrapper : gen.mutate(wrapper);
+        const std::string exact = outcome(input, temporal::Reading::Exact);
+        ASSERT_EQ(outcome(input, temporal::Reading::OnePass), exact) << input;
+        restored += exact.rfind("error: ", 0) != 0 && exact != "not a wrapper";
+        failed += exact.rfind("error: ", 0) == 0;
+    }
+    // Both outcomes must be common, or the comparison says little.
+    EXPECT_GT(restored, 5000);
+    EXPECT_GT(failed, 2000);
+}
