@@ -1,4 +1,5 @@
-// Raw DEFLATE engine: libdeflate encodes in one call; ISA-L's streaming inflater decodes in one pass into output that grows.
+// Raw DEFLATE engine: libdeflate encodes in one call and decodes small streams in one call; ISA-L's streaming inflater
+// decodes the others in one pass into output that grows.
 #include "compressors/raw_deflate.hpp"
 
 #include <isa-l/igzip_lib.h>
@@ -19,6 +20,11 @@ constexpr int kLevel = 6;
 
 // No stream can expand more than this: a 258-byte match costs at least two bits.
 constexpr std::size_t kMaxExpansion = 1032;
+// Streams whose largest possible output fits in this many bytes are decoded in
+// one call into a buffer of that size: the fastest decoding for small streams,
+// never started over. The allocator reuses blocks of this size from call to call.
+constexpr std::size_t kOneCallBuffer = std::size_t{32} << 20;
+constexpr std::size_t kOneCallLimit = kOneCallBuffer / kMaxExpansion;
 // First output buffer without a size hint: JSON at level 6, repetitive logs
 // included, mostly fits. Capacity that is never written costs address space
 // only, yet a first buffer reserves at most this multiple of the input or
@@ -41,10 +47,20 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
 std::unique_ptr<libdeflate_compressor, CompressorDeleter> new_compressor() {
     libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
     if (c == nullptr) throw std::bad_alloc();
     return std::unique_ptr<libdeflate_compressor, CompressorDeleter>(c);
+}
+
+std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> new_decompressor() {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (d == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<libdeflate_decompressor, DecompressorDeleter>(d);
 }
 
 std::size_t saturating_multiple(std::size_t size, std::size_t factor) {
@@ -91,25 +107,25 @@ Bytes regrow(const Bytes& old, std::size_t keep, std::size_t capacity) {
     return next;
 }
 
-}  // namespace
-
-std::size_t compressed_bound(std::size_t size) { return libdeflate_deflate_compress_bound(nullptr, size); }
-
-std::expected<void, std::string_view> append_compressed(BytesView data, Bytes& out) {
-    const auto compressor = new_compressor();
-    const std::size_t start = out.size();
-    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
-    std::size_t written = 0;
-    out.resize_and_overwrite(start + bound, [&](char* buf, std::size_t) {
-        written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buf + start, bound);
-        return start + written;
+// A stream of at most kOneCallLimit bytes, whole, or nothing when libdeflate rejects it.
+std::optional<Inflated> decode_in_one_call(BytesView stream, Checksum checksum) {
+    const auto decompressor = new_decompressor();
+    libdeflate_result result = LIBDEFLATE_BAD_DATA;
+    std::size_t consumed = 0;
+    Bytes out;
+    out.resize_and_overwrite(stream.size() * kMaxExpansion, [&](char* buf, std::size_t size) {
+        std::size_t produced = 0;
+        result = libdeflate_deflate_decompress_ex(decompressor.get(), stream.data(), stream.size(), buf, size,
+                                                  &consumed, &produced);
+        return result == LIBDEFLATE_SUCCESS ? produced : 0;
     });
-    if (written == 0) return std::unexpected("failed to write whole buffer");
-    return {};
+    if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
+    const std::uint32_t crc = checksum == Checksum::Crc32 ? libdeflate_crc32(0, out.data(), out.size()) : 0;
+    return Inflated{std::move(out), consumed, crc};
 }
 
-std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::uint32_t> size_hint,
-                                          Checksum checksum) {
+std::expected<Inflated, Fault> decode_streaming(BytesView stream, std::optional<std::uint32_t> size_hint,
+                                                Checksum checksum) {
     // Default-initialised: isal_inflate_init sets what it needs of its 85 KiB.
     const std::unique_ptr<inflate_state> state(new inflate_state);
     isal_inflate_init(state.get());
@@ -155,6 +171,32 @@ std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::u
     // The decoder reads ahead into a bit buffer and keeps there what it did not use.
     const std::size_t consumed = fed - state->avail_in - static_cast<std::size_t>(state->read_in_length / 8);
     return Inflated{std::move(out), consumed, checksum == Checksum::Crc32 ? state->crc : 0};
+}
+
+}  // namespace
+
+std::size_t compressed_bound(std::size_t size) { return libdeflate_deflate_compress_bound(nullptr, size); }
+
+std::expected<void, std::string_view> append_compressed(BytesView data, Bytes& out) {
+    const auto compressor = new_compressor();
+    const std::size_t start = out.size();
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
+    std::size_t written = 0;
+    out.resize_and_overwrite(start + bound, [&](char* buf, std::size_t) {
+        written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buf + start, bound);
+        return start + written;
+    });
+    if (written == 0) return std::unexpected("failed to write whole buffer");
+    return {};
+}
+
+std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::uint32_t> size_hint,
+                                          Checksum checksum) {
+    if (stream.size() <= kOneCallLimit) {
+        if (auto whole = decode_in_one_call(stream, checksum)) return *std::move(whole);
+        // Rejected: the streaming decoder has the last word, and names the fault.
+    }
+    return decode_streaming(stream, size_hint, checksum);
 }
 
 }  // namespace tovak::compressors::raw_deflate
