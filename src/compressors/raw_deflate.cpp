@@ -51,16 +51,20 @@ struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-std::unique_ptr<libdeflate_compressor, CompressorDeleter> new_compressor() {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
-    if (c == nullptr) throw std::bad_alloc();
-    return std::unique_ptr<libdeflate_compressor, CompressorDeleter>(c);
+// One compressor and one decompressor per thread, kept between calls: setting
+// them up costs more than compressing a small input.
+libdeflate_compressor* thread_compressor() {
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(kLevel));
+    if (!compressor) throw std::bad_alloc();
+    return compressor.get();
 }
 
-std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> new_decompressor() {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    if (d == nullptr) throw std::bad_alloc();
-    return std::unique_ptr<libdeflate_decompressor, DecompressorDeleter>(d);
+libdeflate_decompressor* thread_decompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor;
+    if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
+    if (!decompressor) throw std::bad_alloc();
+    return decompressor.get();
 }
 
 std::size_t saturating_multiple(std::size_t size, std::size_t factor) {
@@ -109,13 +113,13 @@ Bytes regrow(const Bytes& old, std::size_t keep, std::size_t capacity) {
 
 // A stream of at most kOneCallLimit bytes, whole, or nothing when libdeflate rejects it.
 std::optional<Inflated> decode_in_one_call(BytesView stream, Checksum checksum) {
-    const auto decompressor = new_decompressor();
+    libdeflate_decompressor* const decompressor = thread_decompressor();
     libdeflate_result result = LIBDEFLATE_BAD_DATA;
     std::size_t consumed = 0;
     Bytes out;
     out.resize_and_overwrite(stream.size() * kMaxExpansion, [&](char* buf, std::size_t size) {
         std::size_t produced = 0;
-        result = libdeflate_deflate_decompress_ex(decompressor.get(), stream.data(), stream.size(), buf, size,
+        result = libdeflate_deflate_decompress_ex(decompressor, stream.data(), stream.size(), buf, size,
                                                   &consumed, &produced);
         return result == LIBDEFLATE_SUCCESS ? produced : 0;
     });
@@ -178,12 +182,12 @@ std::expected<Inflated, Fault> decode_streaming(BytesView stream, std::optional<
 std::size_t compressed_bound(std::size_t size) { return libdeflate_deflate_compress_bound(nullptr, size); }
 
 std::expected<void, std::string_view> append_compressed(BytesView data, Bytes& out) {
-    const auto compressor = new_compressor();
+    libdeflate_compressor* const compressor = thread_compressor();
     const std::size_t start = out.size();
-    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor, data.size());
     std::size_t written = 0;
     out.resize_and_overwrite(start + bound, [&](char* buf, std::size_t) {
-        written = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), buf + start, bound);
+        written = libdeflate_deflate_compress(compressor, data.data(), data.size(), buf + start, bound);
         return start + written;
     });
     if (written == 0) return std::unexpected("failed to write whole buffer");
