@@ -47,6 +47,7 @@ MB = 1e6  # throughput unit: 10^6 bytes
 
 # Goals, as limits on ours / reference.
 FAST_FRAMING = {"size": 1.02, "comp": 1 / 1.5, "decomp": 1 / 1.5}   # Gzip, Deflate: 1.5x faster, <= 2% larger
+INCOMPRESSIBLE = {**FAST_FRAMING, "decomp": 1.0}                    # both decoders only copy: not slower
 SAME_AS_CALL = {"comp": 1.05, "decomp": 1.05}                       # Brotli, Optimize without rewrites
 PATH_KEYED = {"comp": 1.3, "decomp": 3.0}                            # Optimize with rewrites vs zstd -9
 TEMPORAL = {"comp": 1.3, "decomp": 3.0}                              # Optimize with the temporal rewrite vs zstd -9
@@ -201,7 +202,7 @@ def measure(name: str, data: bytes, m: Method, runs: int) -> Row:
 
 def goals_for(row: Row) -> dict[str, float] | None:
     if row.method in ("Gzip", "Deflate"):
-        return FAST_FRAMING
+        return INCOMPRESSIBLE if row.ref_size >= 0.95 * row.size else FAST_FRAMING
     if row.method == "Brotli":
         return SAME_AS_CALL
     if row.strategies == []:
@@ -286,7 +287,7 @@ def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--data", type=Path, default=DATA_DIR, help="input directory (default bench/data)")
     ap.add_argument("--runs", type=int, default=5, help="samples per measurement; the best counts (default 5)")
-    ap.add_argument("--max-mb", type=float, default=20, help="skip inputs larger than this many MB (default 20)")
+    ap.add_argument("--max-mb", type=float, default=64, help="skip inputs larger than this many MB (default 64)")
     ap.add_argument("--methods", default="Gzip,Deflate,Brotli,Optimize", help="comma-separated subset")
     ap.add_argument("--match", default="", help="only inputs whose file name contains this text")
     args = ap.parse_args()
@@ -316,7 +317,8 @@ def main() -> int:
 
     print()
     print("== all inputs: size, compression time and decompression time as ours / reference ==")
-    print("goals: Gzip, Deflate comp and decomp <= 0.667 (1.5x faster), size <= 1.02; "
+    print("goals: Gzip, Deflate comp and decomp <= 0.667 (1.5x faster; decomp <= 1 where zlib cannot shrink "
+          "the input), size <= 1.02; "
           "Brotli and Optimize without rewrites comp and decomp <= 1.05")
     print_rows(rows, lambda r: judge(r, goals_for(r)))
     print_overall(rows, [m.name for m in methods],

@@ -201,6 +201,31 @@ def mixed(rng: random.Random, target: int, pretty: bool = False) -> str:
     return json.dumps(doc, indent=2) if pretty else json.dumps(doc)
 
 
+# --- highly repetitive JSON ----------------------------------------------------------------------
+
+def probe_log(rng: random.Random, target: int) -> str:
+    """Health-check access log: the same few requests over and over, about 23:1 at deflate level 6."""
+    def probe(rng: random.Random, i: int) -> dict:
+        return {"ts": 1_700_000_000 + i // 3, "level": "INFO", "service": "checkout", "host": f"web-{i % 8:02d}",
+                "method": "GET", "path": "/healthz", "status": 200, "latency_ms": rng.randint(1, 400),
+                "bytes": rng.randint(100, 999), "user_agent": "kube-probe/1.29", "message": "health check ok"}
+    return json.dumps(fill(probe, target, rng, json.dumps))
+
+
+def heartbeats(rng: random.Random, target: int) -> str:
+    """Heartbeats, one a second, that differ only in their minute and a rare status change: over 100:1 at level 6."""
+    dump = lambda r: json.dumps(r, separators=(",", ":"))
+    state = {"status": "ok", "since": 28_333_000}
+
+    def beat(rng: random.Random, i: int) -> dict:
+        minute = 28_333_000 + i // 60
+        if rng.random() < 0.0005:
+            state["status"], state["since"] = rng.choice(("ok", "degraded")), minute
+        return {"minute": minute, "node": "node-07", "event": "heartbeat", "status": state["status"],
+                "since_minute": state["since"], "checks": {"disk": "ok", "memory": "ok", "network": "ok"}}
+    return dump({"node": "node-07", "beats": fill(beat, target, rng, dump)})
+
+
 # --- path-keyed documents --------------------------------------------------------------------------
 
 def fake_name(rng: random.Random, parts: int = 2) -> str:
@@ -529,10 +554,12 @@ def outputs(small: bool):
         ("paths_lock_records.json", 11, lambda r: lock_records(r, 8_000)),
         ("temporal_events_dense.json", 13, lambda r: temporal_events(r, 5 * MB)),
         ("temporal_orders_sparse.json", 14, lambda r: temporal_orders(r, 5 * MB)),
-        ("records_users_array.json", 15, lambda r: records_array(r, user_record, 4 * MB)),
-        ("records_orders_array.json", 16, lambda r: records_array(r, order_record, 4 * MB)),
-        ("records_users_by_id.json", 17, lambda r: records_by_id(r, 3 * MB)),
-        ("records_events_in_document.json", 18, lambda r: events_in_document(r, 3 * MB)),
+        ("repetitive_probe_log_20mb.json", 15, lambda r: probe_log(r, 20 * MB)),
+        ("repetitive_heartbeats_60mb.json", 16, lambda r: heartbeats(r, 60 * MB)),
+        ("records_users_array.json", 17, lambda r: records_array(r, user_record, 4 * MB)),
+        ("records_orders_array.json", 18, lambda r: records_array(r, order_record, 4 * MB)),
+        ("records_users_by_id.json", 19, lambda r: records_by_id(r, 3 * MB)),
+        ("records_events_in_document.json", 20, lambda r: events_in_document(r, 3 * MB)),
         ("binary_random_4mb.bin", 12, lambda r: r.randbytes(4 * MB)),
         ("binary_shared_libs_8mb.bin", 0, lambda r: shared_libraries(8 * MB)),
         ("text_licenses.txt", 0, lambda r: license_text(2 * MB)),

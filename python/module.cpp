@@ -91,6 +91,9 @@ PyObject* create_module() {
 }  // namespace
 }  // namespace tovak::python
 
+// The module is built with hidden visibility; Python's headers mark the entry
+// point visible only from 3.9 on, so say it here for builds with older ones.
+#pragma GCC visibility push(default)
 PyMODINIT_FUNC PyInit__tovak_codec() {
     // The module's objects are per process; a second interpreter cannot share them.
     static bool initialised = false;
@@ -103,3 +106,4 @@ PyMODINIT_FUNC PyInit__tovak_codec() {
     initialised = module != nullptr;
     return module;
 }
+#pragma GCC visibility pop

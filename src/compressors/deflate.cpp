@@ -16,7 +16,7 @@ CodecResult<Bytes> compress(BytesView data) {
 }
 
 CodecResult<Bytes> decompress(BytesView data) {
-    auto inflated = raw_deflate::decompress(data, std::nullopt);
+    auto inflated = raw_deflate::decompress(data, std::nullopt, raw_deflate::Checksum::Skip);
     if (!inflated)
         return std::unexpected(CodecError::decompression("deflate decompression failed: " +
                                                          std::string(raw_deflate::fault_text(inflated.error()))));

@@ -108,18 +108,17 @@ CodecResult<Bytes> decompress(BytesView data) {
     const BytesView body = data.substr(*header);
 
     // A lone member ends with its output size: good enough to size the output
-    // buffer, which the engine caps, and never trusted beyond that.
+    // buffer, which the engine bounds by the input size, and never trusted beyond that.
     std::optional<std::uint32_t> size_hint;
     if (body.size() >= kTrailerSize) size_hint = read_le32(data.substr(data.size() - 4));
 
-    auto inflated = raw_deflate::decompress(body, size_hint);
+    auto inflated = raw_deflate::decompress(body, size_hint, raw_deflate::Checksum::Crc32);
     if (!inflated) return decompression_fault(raw_deflate::fault_text(inflated.error()));
 
     const BytesView trailer = body.substr(inflated->consumed);
     if (trailer.size() < kTrailerSize) return decompression_fault(kUnexpectedEnd);
-    const Bytes& out = inflated->data;
-    if (read_le32(trailer) != libdeflate_crc32(0, out.data(), out.size()) ||
-        read_le32(trailer.substr(4)) != static_cast<std::uint32_t>(out.size()))
+    if (read_le32(trailer) != inflated->crc32 ||
+        read_le32(trailer.substr(4)) != static_cast<std::uint32_t>(inflated->data.size()))
         return decompression_fault(kChecksumMismatch);
     return std::move(inflated->data);
 }

@@ -1,4 +1,4 @@
-// Raw DEFLATE engine shared by the gzip and deflate wrappers: level-6 encoding, and decoding that names its fault.
+// Raw DEFLATE engine shared by the gzip and deflate wrappers: level-6 encoding, and one-pass decoding that names its fault.
 #pragma once
 
 #include <cstddef>
@@ -28,18 +28,27 @@ constexpr std::string_view fault_text(Fault fault) {
     return fault == Fault::UnexpectedEnd ? "unexpected end of file" : "corrupt deflate stream";
 }
 
+// Whether decoding also computes the CRC-32 of the output (gzip's checksum),
+// in the streaming decoder while each piece of output is still in cache.
+enum class Checksum : bool { Skip, Crc32 };
+
 struct Inflated {
     Bytes data;
     std::size_t consumed;  // stream bytes up to the end of the final block, rounded up to a byte
+    std::uint32_t crc32;   // CRC-32 of `data` when asked for, else 0
 };
 
 // Decodes the one stream that starts at `stream`; bytes after its final block
-// are neither decoded nor examined. `size_hint` is the expected output size,
-// untrusted: it only chooses the first output buffer, capped by a small multiple
-// of the input size (16); without one, the buffer is that multiple, or about the
-// input size for a stream that opens with a stored block. A buffer that proves
-// too small is replaced by one twice as large and decoding starts over.
-// Throws std::bad_alloc when memory runs out.
-[[nodiscard]] std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::uint32_t> size_hint);
+// are neither decoded nor examined. Nothing is decoded twice: a stream short
+// enough that its largest possible output is small is decoded in one call into
+// a buffer of that size; any other is read once, its output growing as it is
+// decoded. (A short stream that the one-call decoder rejects is read again by
+// the streaming one, which has the last word and names the fault.) `size_hint`
+// is the expected output size, untrusted: it only chooses the first output
+// buffer, never beyond a bound tied to the input size; without one the first
+// buffer is a multiple of the input, or about the input size for a stream that
+// opens with a stored block. Throws std::bad_alloc when memory runs out.
+[[nodiscard]] std::expected<Inflated, Fault> decompress(BytesView stream, std::optional<std::uint32_t> size_hint,
+                                                        Checksum checksum);
 
 }  // namespace tovak::compressors::raw_deflate

@@ -244,6 +244,64 @@ TEST(DeflateOutputGrowth, StoredOpeningThenLongRunsDecodesFully) {
     EXPECT_TRUE(*restored == head + tail);
 }
 
+// ---- streams from another encoder ---------------------------------------------
+
+// A raw deflate stream written by zlib, whose choices (block types, code shapes,
+// the bit where the final block ends) differ from our encoder's.
+Bytes zlib_raw_deflate(BytesView data, int level, int strategy) {
+    z_stream encoder{};
+    EXPECT_EQ(deflateInit2(&encoder, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    Bytes stream(deflateBound(&encoder, data.size()), '\0');
+    encoder.next_in = reinterpret_cast<const Bytef*>(data.data());
+    encoder.avail_in = static_cast<uInt>(data.size());
+    encoder.next_out = reinterpret_cast<Bytef*>(stream.data());
+    encoder.avail_out = static_cast<uInt>(stream.size());
+    EXPECT_EQ(deflate(&encoder, Z_FINISH), Z_STREAM_END);
+    stream.resize(encoder.total_out);
+    deflateEnd(&encoder);
+    return stream;
+}
+
+struct EncoderCase {
+    const char* name;
+    int level;
+    int strategy;
+};
+
+class ZlibWrittenStreams : public testing::TestWithParam<EncoderCase> {};
+
+TEST_P(ZlibWrittenStreams, DecodeExactlyAndEndWhereTheStreamEnds) {
+    for (const Bytes& data : {text(100 * 1024), repeated_block(300 * 1024), json_records(2000)}) {
+        const Bytes stream = zlib_raw_deflate(data, GetParam().level, GetParam().strategy);
+        const auto raw = decompress_exact(stream + "trailing bytes", Compression::Deflate);
+        ASSERT_TRUE(raw) << raw.error().display();
+        EXPECT_TRUE(*raw == data);
+        // In a gzip member the trailer starts at the byte after the stream's last bit.
+        const Bytes member = gzip_header({}) + stream + le32(zlib_crc(data)) +
+                             le32(static_cast<std::uint32_t>(data.size())) + "trailing bytes";
+        const auto gzip = decompress_exact(member, Compression::Gzip);
+        ASSERT_TRUE(gzip) << gzip.error().display();
+        EXPECT_TRUE(*gzip == data);
+    }
+}
+
+TEST_P(ZlibWrittenStreams, EveryProperPrefixIsAnUnexpectedEnd) {
+    const Bytes stream = zlib_raw_deflate(text(3000), GetParam().level, GetParam().strategy);
+    for (std::size_t cut = 0; cut < stream.size(); ++cut)
+        ASSERT_EQ(failure_text(decompress_exact(BytesView(stream).substr(0, cut), Compression::Deflate)),
+                  "Decompression error: deflate decompression failed: unexpected end of file")
+            << "cut at " << cut;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ZlibWrittenStreams,
+                         testing::Values(EncoderCase{"stored", 0, Z_DEFAULT_STRATEGY},
+                                         EncoderCase{"fastest", 1, Z_DEFAULT_STRATEGY},
+                                         EncoderCase{"best", 9, Z_DEFAULT_STRATEGY},
+                                         EncoderCase{"fixed_codes", 6, Z_FIXED},
+                                         EncoderCase{"huffman_only", 6, Z_HUFFMAN_ONLY},
+                                         EncoderCase{"run_lengths", 6, Z_RLE}),
+                         case_name<EncoderCase>);
+
 // ---- fixed gzip framing ------------------------------------------------------
 
 TEST(GzipFormat, EveryMemberStartsWithTheFixedHeaderAndEndsWithZlibsCrcAndSize) {

@@ -99,9 +99,13 @@ def gzip_with_every_header_field(data):
     return header + raw + struct.pack("<II", zlib.crc32(data), len(data))
 
 
-def raw_deflate(data, level):
-    c = zlib.compressobj(level, zlib.DEFLATED, -15)
+def raw_deflate(data, level, strategy=zlib.Z_DEFAULT_STRATEGY):
+    c = zlib.compressobj(level, zlib.DEFLATED, -15, 8, strategy)
     return c.compress(data) + c.flush()
+
+
+# Expands some 500 times: outgrows every first guess of an output buffer.
+REPETITIVE = b'{"beat":"ok","node":7},' * 250_000
 
 
 def events(rng, count, distinct):
@@ -149,6 +153,14 @@ def small_seeds():
             "stored": raw_deflate(doc, 0),
             "fixed": raw_deflate(b"abcabcabc", 1),
             "dynamic": raw_deflate(paths, 9),
+            "empty": raw_deflate(b"", 6),
+        },
+        "deflate_against_zlib": {
+            "stored": raw_deflate(doc, 0),
+            "fixed": raw_deflate(paths, 6, zlib.Z_FIXED),
+            "huffman_only": raw_deflate(recs, 6, zlib.Z_HUFFMAN_ONLY),
+            "run_lengths": raw_deflate(paths, 6, zlib.Z_RLE),
+            "dynamic": tc.compress(recs, tc.Compression.Deflate),
             "empty": raw_deflate(b"", 6),
         },
         "brotli_decompress": {
@@ -245,8 +257,12 @@ def large_seeds():
                              for i, item in enumerate(json.loads(big_mixed))]).encode()
     block = payload_of(optimize(big_paths))
     return {
-        "gzip_decompress": {"large": tc.compress(big_mixed, tc.Compression.Gzip)},
-        "deflate_decompress": {"large": tc.compress(big_paths, tc.Compression.Deflate)},
+        "gzip_decompress": {"large": tc.compress(big_mixed, tc.Compression.Gzip),
+                            "repetitive": tc.compress(REPETITIVE, tc.Compression.Gzip)},
+        "deflate_decompress": {"large": tc.compress(big_paths, tc.Compression.Deflate),
+                               "repetitive": tc.compress(REPETITIVE, tc.Compression.Deflate)},
+        "deflate_against_zlib": {"large": raw_deflate(big_mixed, 6),
+                                 "repetitive": raw_deflate(REPETITIVE, 9)},
         "brotli_decompress": {"large": tc.compress(big_records, tc.Compression.Brotli)},
         "container": {"large": optimize(big_paths)},
         "tokenizer": {"large": big_mixed},
