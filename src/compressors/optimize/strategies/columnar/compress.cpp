@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compressors/optimize/shared/block_marker.hpp"
+#include "compressors/optimize/shared/candidate_scan.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/scan.hpp"
@@ -43,67 +44,8 @@ bool qualifies(BytesView text, std::size_t open) {
     }
 }
 
-struct Range {
-    std::size_t start;  // at "["
-    std::size_t end;    // just after "]"
-    std::size_t level;  // the array's nesting level, the first value being 1
-};
-
-// scan_for_flat_arrays: collects the candidate arrays, descending through
-// everything else one level at a time.
-class Scanner {
-public:
-    // `root_tried`: the first value is an array that the whole-text form has
-    // analysed already; as a candidate it would decline the same way.
-    Scanner(BytesView text, std::size_t first, bool root_tried) : text_(text), tok_(text, first), root_tried_(root_tried) {}
-
-    // The tokenizer is on `c`, the first byte of a value at `level`. False when
-    // the text nests deeper than the scan goes.
-    Result<bool> scan(char c, std::size_t level) {
-        if (c != '[' && c != '{') {
-            TOVAK_TRY(from_token(tok_.known_skip()));
-            return true;
-        }
-        if (level > kMaxScanLevel) return false;
-        return c == '[' ? scan_array(level) : scan_object(level);
-    }
-
-    const std::vector<Range>& ranges() const { return ranges_; }
-    std::size_t end() const { return tok_.position(); }
-
-private:
-    Result<bool> scan_array(std::size_t level) {
-        const std::size_t start = tok_.position();
-        if (qualifies(text_, start)) {
-            TOVAK_TRY(from_token(tok_.known_skip()));
-            if (!(level == 1 && root_tried_)) ranges_.push_back(Range{start, tok_.position(), level});
-            return true;
-        }
-        TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok_.known_array()));
-        while (next) {
-            TOVAK_TRY_ASSIGN(const bool readable, scan(*next, level + 1));
-            if (!readable) return false;
-            TOVAK_TRY_ASSIGN(next, from_token(tok_.array_step()));
-        }
-        return true;
-    }
-
-    Result<bool> scan_object(std::size_t level) {
-        TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.known_object()));
-        while (name) {
-            TOVAK_TRY_ASSIGN(const char first, from_token(tok_.peek()));
-            TOVAK_TRY_ASSIGN(const bool readable, scan(first, level + 1));
-            if (!readable) return false;
-            TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key()));
-        }
-        return true;
-    }
-
-    BytesView text_;
-    Tokenizer tok_;
-    bool root_tried_;
-    std::vector<Range> ranges_;
-};
+using candidate_scan::Range;
+using candidate_scan::Replacement;
 
 // scan_for_flat_arrays on pointers: the same candidates and the same depth
 // rule, names checked in place. Anything it is unsure of (a fault, a name
@@ -200,11 +142,6 @@ private:
     std::size_t end_ = 0;
 };
 
-struct Replacement {
-    Range range;
-    Bytes block;
-};
-
 // Every candidate compressed; the kept blocks spliced into one buffer of exact size.
 Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges,
                                            ArraysCompression& compression) {
@@ -225,19 +162,7 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
             return std::nullopt;
     }
     if (kept.empty() || block_marker::holds_block(text, kBlockTag)) return std::nullopt;
-
-    std::size_t size = text.size();
-    for (const Replacement& r : kept) size = size - (r.range.end - r.range.start) + r.block.size();
-    Bytes out;
-    out.reserve(size);
-    std::size_t copied = 0;
-    for (const Replacement& r : kept) {
-        out.append(text.substr(copied, r.range.start - copied));
-        out.append(r.block);
-        copied = r.range.end;
-    }
-    out.append(text.substr(copied));
-    return out;
+    return candidate_scan::splice(text, kept);
 }
 
 Result<std::optional<Bytes>> compress_text(BytesView text) {
@@ -270,7 +195,7 @@ Result<std::optional<Bytes>> compress_text(BytesView text) {
         return splice_blocks(text, quick.ranges(), compression);
     case QuickScanner::Outcome::Unsure: break;
     }
-    Scanner scanner(text, first, root_tried);
+    candidate_scan::Scanner scanner(text, first, kMaxScanLevel, qualifies, root_tried);
     TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
     if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
     return splice_blocks(text, scanner.ranges(), compression);

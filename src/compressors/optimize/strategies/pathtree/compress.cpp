@@ -21,6 +21,7 @@
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/block_marker.hpp"
+#include "compressors/optimize/shared/candidate_scan.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
@@ -274,79 +275,17 @@ Result<std::optional<ArrayBlock>> compress_array(BytesView text, std::size_t lev
     return ArrayCompressor(text, kMaxLevel + 1 - level).run();
 }
 
-struct Range {
-    std::size_t start;  // at "["
-    std::size_t end;    // just after "]"
-    std::size_t level;  // the array's nesting level, the first value being 1
-};
-
-// scan_for_path_arrays: collects the ranges of qualifying arrays, descending
-// through everything else one level at a time.
-class Scanner {
-public:
-    Scanner(BytesView text, std::size_t first) : text_(text), tok_(text, first) {}
-
-    // The tokenizer is on `c`, the first byte of a value at `level`. False when
-    // the document nests deeper than a rewritten text could be read back.
-    Result<bool> scan(char c, std::size_t level) {
-        if (c != '[' && c != '{') {
-            TOVAK_TRY(from_token(tok_.known_skip()));
-            return true;
-        }
-        if (level > kMaxLevel) return false;
-        return c == '[' ? scan_array(level) : scan_object(level);
-    }
-
-    const std::vector<Range>& ranges() const { return ranges_; }
-    // Just after the value scanned last.
-    std::size_t end() const { return tok_.position(); }
-
-private:
-    Result<bool> scan_array(std::size_t level) {
-        const std::size_t start = tok_.position();
-        if (qualifies(text_, start)) {
-            TOVAK_TRY(from_token(tok_.known_skip()));
-            ranges_.push_back(Range{start, tok_.position(), level});
-            return true;
-        }
-        TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok_.known_array()));
-        while (next) {
-            TOVAK_TRY_ASSIGN(const bool readable, scan(*next, level + 1));
-            if (!readable) return false;
-            TOVAK_TRY_ASSIGN(next, from_token(tok_.array_step()));
-        }
-        return true;
-    }
-
-    Result<bool> scan_object(std::size_t level) {
-        TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.known_object()));
-        while (name) {
-            TOVAK_TRY_ASSIGN(const char first, from_token(tok_.peek()));
-            TOVAK_TRY_ASSIGN(const bool readable, scan(first, level + 1));
-            if (!readable) return false;
-            TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key()));
-        }
-        return true;
-    }
-
-    BytesView text_;
-    Tokenizer tok_;
-    std::vector<Range> ranges_;
-};
-
-struct KeptBlock {
-    Range range;
-    Bytes bytes;
-};
+using candidate_scan::Range;
+using candidate_scan::Replacement;
 
 // Every range analysed; the kept blocks spliced into one buffer of exact size.
 Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges) {
-    std::vector<KeptBlock> kept;
+    std::vector<Replacement> kept;
     std::vector<Range> dropped;
     for (const Range& range : ranges) {
         const BytesView array = text.substr(range.start, range.end - range.start);
         TOVAK_TRY_ASSIGN(std::optional<ArrayBlock> block, compress_array(array, range.level));
-        if (block && block->bytes.size() < array.size()) kept.push_back(KeptBlock{range, std::move(block->bytes)});
+        if (block && block->bytes.size() < array.size()) kept.push_back(Replacement{range, std::move(block->bytes)});
         else dropped.push_back(range);
     }
     if (kept.empty()) return std::nullopt;
@@ -358,19 +297,7 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
                                     static_cast<int>(kMaxLevel + 1 - range.level)))
             return std::nullopt;
     if (block_marker::holds_block(text, kBlockTag)) return std::nullopt;
-
-    std::size_t size = text.size();
-    for (const KeptBlock& k : kept) size = size - (k.range.end - k.range.start) + k.bytes.size();
-    Bytes out;
-    out.reserve(size);
-    std::size_t copied = 0;
-    for (const KeptBlock& k : kept) {
-        out.append(text.substr(copied, k.range.start - copied));
-        out.append(k.bytes);
-        copied = k.range.end;
-    }
-    out.append(text.substr(copied));
-    return out;
+    return candidate_scan::splice(text, kept);
 }
 
 }  // namespace
@@ -392,7 +319,7 @@ Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) cons
             return std::move(whole->bytes);
         }
     }
-    Scanner scanner(text, first);
+    candidate_scan::Scanner scanner(text, first, kMaxLevel, qualifies);
     TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
     if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
     return splice_blocks(text, scanner.ranges());
