@@ -47,101 +47,6 @@ bool qualifies(BytesView text, std::size_t open) {
 using candidate_scan::Range;
 using candidate_scan::Replacement;
 
-// scan_for_flat_arrays on pointers: the same candidates and the same depth
-// rule, names checked in place. Anything it is unsure of (a fault, a name
-// with an escape) makes it stop; the exact scan then reads the text again and
-// names the fault.
-class QuickScanner {
-public:
-    QuickScanner(BytesView text, bool root_tried) : text_(text), root_tried_(root_tried) {}
-
-    enum class Outcome { Read, TooDeep, Unsure };
-
-    Outcome run(std::size_t first) {
-        const char* const end = scan(text_.data() + first, 1);
-        if (end == nullptr) return outcome_;
-        end_ = static_cast<std::size_t>(end - text_.data());
-        return Outcome::Read;
-    }
-
-    const std::vector<Range>& ranges() const { return ranges_; }
-    std::size_t end() const { return end_; }
-
-private:
-    const char* limit() const { return text_.data() + text_.size(); }
-    const char* space(const char* p) const {
-        return p != limit() && static_cast<unsigned char>(*p) <= ' ' ? fast::skip_space(p, limit()) : p;
-    }
-    const char* unsure() {
-        outcome_ = Outcome::Unsure;
-        return nullptr;
-    }
-
-    // The value at `p`, at `level`: past it, or nullptr.
-    const char* scan(const char* p, std::size_t level) {
-        if (p == limit()) return unsure();
-        if (*p != '[' && *p != '{') {
-            const char* const end = fast::skip_value(p, limit(), 0);
-            return end != nullptr ? end : unsure();
-        }
-        if (level > kMaxScanLevel) {
-            outcome_ = Outcome::TooDeep;
-            return nullptr;
-        }
-        return *p == '[' ? scan_array(p, level) : scan_object(p, level);
-    }
-
-    const char* scan_array(const char* p, std::size_t level) {
-        const auto start = static_cast<std::size_t>(p - text_.data());
-        if (qualifies(text_, start)) {
-            const char* const end = fast::skip_value(p, limit());
-            if (end == nullptr) return unsure();
-            if (!(level == 1 && root_tried_))
-                ranges_.push_back(Range{start, static_cast<std::size_t>(end - text_.data()), level});
-            return end;
-        }
-        p = space(p + 1);
-        if (p != limit() && *p == ']') return p + 1;
-        for (;;) {
-            p = scan(p, level + 1);
-            if (p == nullptr) return nullptr;
-            p = space(p);
-            if (p == limit()) return unsure();
-            if (*p == ']') return p + 1;
-            if (*p != ',') return unsure();
-            p = space(p + 1);
-        }
-    }
-
-    const char* scan_object(const char* p, std::size_t level) {
-        p = space(p + 1);
-        if (p != limit() && *p == '}') return p + 1;
-        for (;;) {
-            // A name without escapes, its bytes valid UTF-8: what decoding would accept.
-            if (p == limit() || *p != '"') return unsure();
-            const char* const name_end = scan::find_string_special(p + 1, limit());
-            if (name_end == limit() || *name_end != '"') return unsure();
-            const auto length = static_cast<std::size_t>(name_end - (p + 1));
-            if (scan::find_invalid_utf8(p + 1, length) != length) return unsure();
-            p = space(name_end + 1);
-            if (p == limit() || *p != ':') return unsure();
-            p = scan(space(p + 1), level + 1);
-            if (p == nullptr) return nullptr;
-            p = space(p);
-            if (p == limit()) return unsure();
-            if (*p == '}') return p + 1;
-            if (*p != ',') return unsure();
-            p = space(p + 1);
-        }
-    }
-
-    BytesView text_;
-    bool root_tried_;
-    Outcome outcome_ = Outcome::Unsure;
-    std::vector<Range> ranges_;
-    std::size_t end_ = 0;
-};
-
 // Every candidate compressed; the kept blocks spliced into one buffer of exact size.
 Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges,
                                            ArraysCompression& compression) {
@@ -187,18 +92,10 @@ Result<std::optional<Bytes>> compress_text(BytesView text) {
         TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block, compression.object(text, first, text.size()));
         if (block) return whole(*block);
     }
-    QuickScanner quick(text, root_tried);
-    switch (quick.run(first)) {
-    case QuickScanner::Outcome::TooDeep: return std::nullopt;
-    case QuickScanner::Outcome::Read:
-        if (quick.ranges().empty() || !only_space_after(quick.end())) return std::nullopt;
-        return splice_blocks(text, quick.ranges(), compression);
-    case QuickScanner::Outcome::Unsure: break;
-    }
-    candidate_scan::Scanner scanner(text, first, kMaxScanLevel, qualifies, root_tried);
-    TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
-    if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
-    return splice_blocks(text, scanner.ranges(), compression);
+    TOVAK_TRY_ASSIGN(const std::optional<std::vector<Range>> ranges,
+                     candidate_scan::find(text, first, kMaxScanLevel, qualifies, root_tried));
+    if (!ranges || ranges->empty()) return std::nullopt;
+    return splice_blocks(text, *ranges, compression);
 }
 
 }  // namespace

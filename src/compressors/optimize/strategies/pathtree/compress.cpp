@@ -319,10 +319,11 @@ Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) cons
             return std::move(whole->bytes);
         }
     }
-    candidate_scan::Scanner scanner(text, first, kMaxLevel, qualifies);
-    TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
-    if (!readable || scanner.ranges().empty() || !only_space_after(scanner.end())) return std::nullopt;
-    return splice_blocks(text, scanner.ranges());
+    // A root array that the whole-text attempt declined would decline again.
+    TOVAK_TRY_ASSIGN(const std::optional<std::vector<Range>> ranges,
+                     candidate_scan::find(text, first, kMaxLevel, qualifies, text[first] == '['));
+    if (!ranges || ranges->empty()) return std::nullopt;
+    return splice_blocks(text, *ranges);
 }
 
 }  // namespace tovak::optimize
