@@ -280,6 +280,7 @@ def large_seeds():
                                "large_records": big_records},
         "columnar_decompress": {"large": b'{"orders":' + payload_of(optimize(big_orders)) + b"}"},
         "columnar_block": {"large": payload_of(optimize(big_records))},
+        "candidate_scan": {"large": b'{"a":' + big_orders + b',"b":[' + big_mixed + b"]}"},
     }
 
 
