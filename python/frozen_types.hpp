@@ -8,7 +8,7 @@ namespace tovak::python {
 
 // PyType_FromSpec with the immutable-type flag added where the running
 // interpreter knows it; before 3.10 the limited API offers no way to refuse
-// assignment to a class attribute, and the type is made as the spec says.
+// assignment to a class attribute, and the type keeps the flags it is declared with.
 PyObject* new_frozen_type(const PyType_Spec& spec);
 
 // Sets a class attribute of a type made by new_frozen_type, while it is being
