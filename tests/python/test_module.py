@@ -438,7 +438,10 @@ def run_in_thread(work):
         try:
             outcome.append(work())
         except BaseException as exc:  # handed back to the test thread
-            outcome.append(exc)
+            # Without its traceback: the frames it holds would keep objects of
+            # the test alive in a cycle, for a collection that may then run on
+            # another thread and report them dropped there.
+            outcome.append(exc.with_traceback(None))
 
     thread = threading.Thread(target=target)
     thread.start()
