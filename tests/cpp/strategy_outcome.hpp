@@ -22,3 +22,8 @@ inline std::string decompress_outcome(const tovak::optimize::SegmentStrategy& st
     if (!result) return "error: " + result.error().display();
     return std::move(*result);
 }
+
+// The rendered outcome of a tokenizer fault of `kind` at `index`.
+inline std::string error_at(std::string_view kind, std::size_t index) {
+    return "error: Deserialization failed: " + std::string(kind) + " at index " + std::to_string(index);
+}

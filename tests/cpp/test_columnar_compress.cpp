@@ -37,10 +37,6 @@ std::string candidate(int n, std::string_view extra) {
     return R"([{"id":-1,"kind":"something"},)" + rows(n, extra).substr(1);
 }
 
-std::string error_at(std::string_view kind, std::size_t index) {
-    return "error: Deserialization failed: " + std::string(kind) + " at index " + std::to_string(index);
-}
-
 }  // namespace
 
 TEST(ColumnarCompressTest, ExampleArrayBecomesExampleBlock) {

@@ -10,6 +10,7 @@
 #include "compressors/optimize/strategies/columnar/rebuild.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "exact_buffer.hpp"
+#include "strategy_outcome.hpp"
 
 namespace columnar_test {
 

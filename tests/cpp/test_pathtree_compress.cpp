@@ -43,10 +43,6 @@ const std::string kGoodBlock = chain_block(R"("k":1)");
 // Records already in tree order whose block is one byte shorter: a splice brings them back byte for byte.
 const std::string& kSpliced = kExampleRecords;
 
-std::string error_at(std::string_view kind, std::size_t index) {
-    return "error: Deserialization failed: " + std::string(kind) + " at index " + std::to_string(index);
-}
-
 }  // namespace
 
 TEST(PathTreeCompressTest, ExampleArrayBecomesExampleBlock) {

@@ -24,9 +24,6 @@ std::string packed(std::string_view row, std::string_view format = "d") {
 const std::string kRows = R"({"_t":{"_k":["t","v"],"_f":{"t":"d"},"_m":"obj"})";
 
 std::string error(std::string_view message) { return "error: Deserialization failed: " + std::string(message); }
-std::string error_at(std::string_view kind, std::size_t index) {
-    return error(std::string(kind) + " at index " + std::to_string(index));
-}
 
 }  // namespace
 

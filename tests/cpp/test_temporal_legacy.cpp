@@ -27,10 +27,6 @@ std::string with_entry(std::string_view entry, std::string_view rest) {
     return R"({"_t":{"x":)" + std::string(entry) + "}" + std::string(rest);
 }
 
-std::string error_at(std::string_view kind, std::size_t index) {
-    return "error: Deserialization failed: " + std::string(kind) + " at index " + std::to_string(index);
-}
-
 }  // namespace
 
 class TemporalLegacyTest : public testing::TestWithParam<Case> {};

@@ -162,13 +162,7 @@ inline const char* skip_value(const char* p, const char* end, int max_depth, int
             if (object && !(p = skip_member_name(p, end))) return nullptr;
             continue;
         }
-        case '"': p = skip_string(p, end); break;
-        case 't': p = skip_literal(p, end, "true", 4); break;
-        case 'f': p = skip_literal(p, end, "false", 5); break;
-        case 'n': p = skip_literal(p, end, "null", 4); break;
-        default:
-            if (*p != '-' && !is_digit(*p)) return nullptr;
-            p = skip_number(p, end);
+        default: p = skip_scalar(p, end);
         }
         if (p == nullptr) return nullptr;
 

@@ -182,14 +182,10 @@ private:
         for (;;) {
             const char* const value = fast::skip_space(p, end);
             if (value == end) return give_up();
-            // Scalars straight to their own scan, as fast::skip_value does at its top level.
-            const char* value_end = nullptr;
-            switch (*value) {
-            case '"': value_end = fast::skip_string(value, end); break;
-            case '{': case '[': case 't': case 'f': case 'n': value_end = fast::skip_value(value, end, budget); break;
-            default:
-                if (*value == '-' || fast::is_digit(*value)) value_end = fast::skip_number(value, end);
-            }
+            // Scalars straight to their own scan.
+            const char* const value_end = *value == '{' || *value == '['
+                                              ? fast::skip_value(value, end, budget)
+                                              : fast::skip_scalar(value, end);
             if (value_end == nullptr) return give_up();
             // Whitespace after the colon stays with its value.
             const auto value_len = static_cast<std::size_t>(value_end - p);
