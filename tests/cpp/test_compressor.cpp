@@ -24,7 +24,7 @@ namespace {
 // undoing the tag. Records its calls in a shared log.
 class FakeStrategy : public SegmentStrategy {
 public:
-    enum class Mode { Shorten, Decline, Fail };
+    enum class Mode { Shorten, Decline, Fail, Settled };  // Settled: decompress gives the text back as it was
     FakeStrategy(BlockType type, std::string tag, Mode mode, int cut, std::vector<std::string>* log)
         : type_(type), tag_(std::move(tag)), mode_(mode), cut_(cut), log_(log) {}
 
@@ -43,6 +43,7 @@ public:
     Result<Bytes> decompress(BytesView data) const override {
         log_->push_back("d:" + tag_);
         if (mode_ == Mode::Fail) return std::unexpected(OptimizeError::invalid_format("undo failed"));
+        if (mode_ == Mode::Settled) return Bytes(data);
         return Bytes(data) + "<" + tag_;
     }
 
@@ -127,6 +128,36 @@ TEST(CompressorTest, NameChecksHappenAsTheLoopReachesThem) {
         auto r = c.decompress(CompressedOutput{CompressMeta{row.names, 3}, "x"});
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().display(), row.expected);
+        EXPECT_EQ(p.log, row.log);
+    }
+}
+
+// A strategy that left the text as it was is not asked again until the text
+// changes; one that changed it is asked every time its name comes.
+TEST(CompressorTest, RepeatsThatChangeNothingAreSkipped) {
+    struct Row { Names names; Names log; std::string restored; };
+    const auto times = [](Names names, int n) {
+        Names all;
+        for (int i = 0; i < n; ++i) all.insert(all.end(), names.begin(), names.end());
+        return all;
+    };
+    const Row rows[] = {
+        {times({"columnar"}, 1000), {"d:S"}, "x"},
+        {times({"columnar", "temporal"}, 500), {"d:T", "d:S"}, "x"},
+        // Each change lets the settled strategy run again.
+        {{"columnar", "path_tree", "columnar", "path_tree", "columnar"}, {"d:S", "d:C", "d:S", "d:C", "d:S"},
+         "x<C<C"},
+        {times({"path_tree"}, 3), {"d:C", "d:C", "d:C"}, "x<C<C<C"},
+        // Names are still checked one by one, after the skipped repeats.
+        {{"bogus", "columnar", "columnar"}, {"d:S"}, "Invalid format: unknown strategy: bogus"},
+    };
+    for (const Row& row : rows) {
+        Pipeline p;
+        p.add(BlockType::Columnar, "S", Mode::Settled).add(BlockType::PathTree, "C", Mode::Shorten)
+            .add(BlockType::Temporal, "T", Mode::Settled);
+        const Compressor c = p.build();
+        auto r = c.decompress(CompressedOutput{CompressMeta{row.names, 3}, "x"});
+        EXPECT_EQ(r ? *r : r.error().display(), row.restored);
         EXPECT_EQ(p.log, row.log);
     }
 }

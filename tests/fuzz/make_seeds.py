@@ -85,6 +85,19 @@ def payload_of(container):
     return zstandard.ZstdDecompressor().decompressobj().decompress(container[9 + header_len:])
 
 
+def container(names, payload):
+    """An Optimize container naming `names` over `payload`, whatever they hold."""
+    header = json.dumps({"version": 3, "strategies": names}, separators=(",", ":")).encode()
+    return b"XKQB\x03" + struct.pack(">I", len(header)) + header + zstandard.ZstdCompressor(level=9).compress(payload)
+
+
+def temporal_chain(depth, inner):
+    """`depth` array-form temporal wrappers around `inner`, each peeled by one "temporal"."""
+    for i in range(depth):
+        inner = b'{"_t":{"_f":{"z%d":"d"},"_m":"kv"},"_a":' % i + inner + b"}"
+    return inner
+
+
 def optimize(data):
     return tc.compress(data, tc.Compression.Optimize)
 
@@ -173,6 +186,14 @@ def small_seeds():
             "path_tree": optimize(paths),
             "records": optimize(recs),
             "empty": optimize(b""),
+        },
+        # Repeated and alternating names: each repeat that changes nothing is skipped.
+        "container_decompress": {
+            "records": optimize(recs),
+            "columnar_repeated": container(["columnar"] * 1000, payload_of(optimize(recs))),
+            "alternating": container(["path_tree", "temporal", "columnar"] * 300, payload_of(optimize(paths))),
+            "temporal_chain": container(["temporal"] * 40, temporal_chain(40, b'[{"z0":1,"z39":2}]')),
+            "unknown_after_repeats": container(["bogus"] + ["temporal"] * 50, b"[1]"),
         },
         "header_parser": {
             "plain": b'{"version":3,"strategies":["path_tree","temporal"]}',
@@ -265,6 +286,7 @@ def large_seeds():
                                  "repetitive": raw_deflate(REPETITIVE, 9)},
         "brotli_decompress": {"large": tc.compress(big_records, tc.Compression.Brotli)},
         "container": {"large": optimize(big_paths)},
+        "container_decompress": {"repeated_names": container(["columnar"] * 1000, b"[" + b"1," * 2_000_000 + b"1]")},
         "tokenizer": {"large": big_mixed},
         "walker": {"large": walker_doc},
         "pathtree_decompress": {"large": b'{"files":' + block + b"}"},

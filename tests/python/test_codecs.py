@@ -6,6 +6,7 @@ import io
 import json
 import random
 import struct
+import time
 import zlib
 
 import brotli
@@ -316,3 +317,37 @@ def test_we_read_a_container_whose_payload_zstandard_wrote(frames):
     header = b'{"version":3,"strategies":[]}'
     container = b"XKQB\x03" + struct.pack(">I", len(header)) + header + payload
     assert decompress(container, Compression.Optimize) == TEXT
+
+
+def container_naming(names, payload):
+    header = json.dumps({"version": 3, "strategies": names}, separators=(",", ":")).encode()
+    return b"XKQB\x03" + struct.pack(">I", len(header)) + header + zstandard.ZstdCompressor(level=9).compress(payload)
+
+
+def best_cpu_seconds(call, runs=5):
+    best = float("inf")
+    for _ in range(runs):
+        start = time.process_time()
+        call()
+        best = min(best, time.process_time() - start)
+    return best
+
+
+# A name repeated in the header is undone as many times, but a repeat that
+# would change nothing is skipped: the cost is that of listing each name once.
+# Before, a thousand names cost a thousand decodes of the payload; the limit
+# of ten times leaves room for any noise of a busy machine.
+@pytest.mark.parametrize(
+    "names",
+    [["columnar"], ["path_tree"], ["temporal"], ["path_tree", "temporal", "columnar"]],
+    ids=["columnar", "path_tree", "temporal", "alternating"],
+)
+def test_a_thousand_repeated_names_cost_what_one_costs(names):
+    payload = b"[" + b"1," * (2 * 1024 * 1024) + b"1]"
+    once = container_naming(names, payload)
+    repeated = container_naming(names * (1000 // len(names)), payload)
+    assert len(repeated) < 16 * 1024
+    assert decompress(repeated, Compression.Optimize) == payload
+    one = best_cpu_seconds(lambda: decompress(once, Compression.Optimize))
+    many = best_cpu_seconds(lambda: decompress(repeated, Compression.Optimize))
+    assert many < 10 * max(one, 0.001)

@@ -1,6 +1,8 @@
 // Pipeline driver: strictly-shorter rewrites in list order, undone in reverse.
 #include "compressors/optimize/compressor.hpp"
 
+#include <algorithm>
+
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -47,6 +49,11 @@ CompressedOutput Compressor::compress(BytesView json) const {
 Result<Bytes> Compressor::decompress(const CompressedOutput& output) const { return undo(output.meta, output.data); }
 
 Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
+    // A strategy's decompress depends on nothing but the text, so once it has
+    // left the text as it was it would leave it so again: its repeats are
+    // skipped until some strategy changes the text. A header that lists one name
+    // a thousand times then costs what listing it once does.
+    std::vector<const SegmentStrategy*> settled;
     const auto& names = meta.strategies;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         const std::optional<BlockType> type = block_type_from_header_name(*it);
@@ -60,7 +67,14 @@ Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
         }
         if (strategy == nullptr)
             return std::unexpected(OptimizeError::invalid_format("no strategy for " + std::string(display_name(*type))));
-        TOVAK_TRY_ASSIGN(current, strategy->decompress(current));
+        if (std::ranges::find(settled, strategy) != settled.end()) continue;
+        TOVAK_TRY_ASSIGN(Bytes restored, strategy->decompress(current));
+        if (restored == current) {
+            settled.push_back(strategy);
+        } else {
+            current = std::move(restored);
+            settled.clear();
+        }
     }
     return current;
 }
