@@ -21,11 +21,9 @@ from __future__ import annotations
 import argparse
 import gc
 import importlib.metadata
-import json
 import math
 import os
 import sys
-import time
 import zlib
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -34,6 +32,8 @@ import brotli
 import zstandard
 
 import system_libs
+from optimize_output import container_strategies, round_trip
+from timing import compare
 
 try:
     import tovak_codec
@@ -42,7 +42,6 @@ except ImportError as exc:  # the package is built separately: `python3 -m pip i
     sys.exit(f"tovak_codec is not importable ({exc}); install it first: python3 -m pip install --no-build-isolation .")
 
 DATA_DIR = Path(__file__).resolve().parent / "data"
-SAMPLE_SECONDS = 0.025
 MB = 1e6  # throughput unit: 10^6 bytes
 
 # Goals, as limits on ours / reference.
@@ -104,66 +103,6 @@ class Row:
         if what == "size":
             return self.ours_size / self.ref_size
         return getattr(self, "ours_" + what) / getattr(self, "ref_" + what)
-
-
-def container_strategies(blob: bytes) -> list[str] | None:
-    """The rewrites an Optimize container records: header JSON at 9..9+H, H big-endian at 5..8."""
-    if len(blob) < 9 or blob[:4] != b"XKQB":
-        return None
-    h = int.from_bytes(blob[5:9], "big")
-    try:
-        return list(json.loads(blob[9:9 + h])["strategies"])
-    except (ValueError, KeyError, TypeError):
-        return None
-
-
-def canonical(value):
-    """The value with object members sorted and arrays of objects sorted: equal for reordered records."""
-    if isinstance(value, dict):
-        return {k: canonical(v) for k, v in sorted(value.items())}
-    if isinstance(value, list):
-        items = [canonical(v) for v in value]
-        if items and all(isinstance(v, dict) for v in items):
-            items.sort(key=lambda v: json.dumps(v, sort_keys=True))
-        return items
-    return value
-
-
-def round_trip(data: bytes, back: bytes) -> str:
-    """How the Optimize output reads back: rewrites may drop whitespace and reorder records."""
-    if back == data:
-        return "exact"
-    try:
-        a, b = json.loads(data), json.loads(back)
-    except ValueError:
-        return ""
-    if a == b:
-        return "same JSON"
-    return "same JSON up to record order" if canonical(a) == canonical(b) else ""
-
-
-def sample(fn, arg, reps: int) -> float:
-    start = time.perf_counter()
-    for _ in range(reps):
-        fn(arg)
-    return (time.perf_counter() - start) / reps
-
-
-def reps_for(fn, arg) -> int:
-    start = time.perf_counter()
-    fn(arg)
-    once = time.perf_counter() - start
-    return max(1, min(10_000, int(SAMPLE_SECONDS / max(once, 1e-7))))
-
-
-def compare(calls: list[tuple], runs: int) -> list[float]:
-    """Best seconds per call of each (function, argument), samples interleaved."""
-    reps = [reps_for(fn, arg) for fn, arg in calls]
-    best = [math.inf] * len(calls)
-    for _ in range(runs):
-        for i, (fn, arg) in enumerate(calls):
-            best[i] = min(best[i], sample(fn, arg, reps[i]))
-    return best
 
 
 def measure(name: str, data: bytes, m: Method, runs: int) -> Row:

@@ -17,33 +17,11 @@ from __future__ import annotations
 
 import argparse
 import json
-import os
 import struct
-import subprocess
-import sys
-import tempfile
 
 import zstandard
 
-# The peak is the kernel's high-water mark, reset just before decoding (a
-# forked child inherits its parent's, so ru_maxrss would tell the parent's size).
-CHILD = r"""
-import sys, time
-sys.path[:] = [p for p in sys.path if p]  # not the current directory: the repository's tovak_codec/ has no module
-import tovak_codec as tc
-
-def status(field):
-    return int(open("/proc/self/status").read().split(field + ":")[1].split()[0]) * 1024
-
-blob = open(sys.argv[1], "rb").read()
-with open("/proc/self/clear_refs", "w") as f:
-    f.write("5")
-before = status("VmRSS")
-start = time.perf_counter()
-out = tc.decompress(blob, tc.Compression.Optimize)
-seconds = time.perf_counter() - start
-print(len(out), seconds, status("VmHWM") - before)
-"""
+import peak_memory
 
 
 def container(payload: bytes, strategies: list[str]) -> bytes:
@@ -104,19 +82,9 @@ def columnar_nested(size: int, generations: int) -> tuple[bytes, bytes]:
 
 
 def run(blob: bytes) -> tuple[int, float, int]:
-    with tempfile.NamedTemporaryFile(suffix=".xkqb", delete=False) as f:
-        f.write(blob)
-        path = f.name
-    try:
-        best = None
-        for _ in range(3):
-            result = subprocess.run([sys.executable, "-c", CHILD, path], capture_output=True, text=True, check=True)
-            size, seconds, peak = result.stdout.split()
-            sample = (int(size), float(seconds), int(peak))
-            best = sample if best is None or sample[1] < best[1] else best
-        return best
-    finally:
-        os.unlink(path)
+    """Output size, seconds and peak memory of decoding `blob`, the fastest of three fresh processes."""
+    best = min((peak_memory.measure_bytes("decompress", "Optimize", blob) for _ in range(3)), key=lambda p: p.seconds)
+    return best.output, best.seconds, best.peak
 
 
 def main() -> None:
