@@ -241,20 +241,19 @@ def main() -> int:
           f"load average {os.getloadavg()[0]:.2f} on {os.cpu_count()} CPUs")
     zc, zd = zstandard.ZstdCompressor(level=9), zstandard.ZstdDecompressor()
 
-    rows: list[Row] = []
+    rows = [Row(p.name, p.read_bytes()) for p in paths]
+    by_name = {r.name: r.data for r in rows}
+    flat = []
     gc.disable()
     try:
-        for path in paths:
-            row = Row(path.name, path.read_bytes())
-            measure_times(row, args.runs, zc, zd)
-            rows.append(row)
-            print(f"  timed {path.name}", file=sys.stderr, flush=True)
-        flat = []
-        by_name = {r.name: r.data for r in rows}
+        # The pairs first: what the process allocated before shifts the large calls' costs from run to run.
         for large, small in FLATNESS_PAIRS:
             if large in by_name and small in by_name:
                 flat.append(Flatness(large, small, *measure_flatness(by_name[large], by_name[small], args.runs, zc, zd)))
                 print(f"  timed {large} against {small}", file=sys.stderr, flush=True)
+        for row in rows:
+            measure_times(row, args.runs, zc, zd)
+            print(f"  timed {row.name}", file=sys.stderr, flush=True)
     finally:
         gc.enable()
     if not args.no_memory:
