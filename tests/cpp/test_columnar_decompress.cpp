@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "name_shapes.hpp"
 #include "test_columnar_fixtures.hpp"
 #include "text_case.hpp"
 
@@ -193,7 +194,7 @@ namespace {
 
 // Random documents with blocks for the differential test: blocks as the
 // compressor writes them, with blocks nested in their values, anywhere in a
-// document, some mutated.
+// document, some mutated; keys, dictionary names and row names of every shape.
 class DocumentGenerator {
 public:
     explicit DocumentGenerator(unsigned seed) : rng_(seed) {}
@@ -232,6 +233,8 @@ private:
         }
     }
 
+    static std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
     std::string scalar() {
         static constexpr std::string_view kScalars[] = {"1", "null", "\"s\"", "true", "[]", "{}", "-2.5", "0"};
         if (pick(10) == 0) {
@@ -249,16 +252,24 @@ private:
         const int columns = 1 + pick(4);
         const int rows = pick(4);
         const bool object_form = pick(3) == 0;
+        const std::string shape = quoted(name_shapes::pick(rng_));
         std::string text = R"({"_y":"columnar")";
         if (object_form) {
             text += R"(,"_n":[)";
-            for (int r = 0; r < rows; ++r) text += std::string(r ? "," : "") + "\"r" + std::to_string(r) + "\"";
+            for (int r = 0; r < rows; ++r)
+                text += std::string(r ? "," : "") + (pick(3) ? "\"r" + std::to_string(r) + "\"" : shape);
             text += "]";
         }
         text += R"(,"_k":[)";
-        for (int c = 0; c < columns; ++c) text += std::string(c ? "," : "") + std::string(kKeys[pick(10)]);
+        for (int c = 0; c < columns; ++c) {
+            const int k = pick(13);
+            const std::string key = k < 10    ? std::string(kKeys[k])
+                                    : k == 10 ? shape
+                                              : "[\"o\"," + (k == 11 ? shape : quoted(name_shapes::pick(rng_))) + "]";
+            text += std::string(c ? "," : "") + key;
+        }
         text += "]";
-        if (pick(2)) text += R"(,"_d":{"a":["x",)" + value(depth + 2) + R"(],"o.p":[1,null]})";
+        if (pick(2)) text += R"(,"_d":{"a":["x",)" + value(depth + 2) + R"(],"o.p":[1,null],)" + shape + ":[2]}";
         if (pick(2)) {
             text += R"(,"_a":[)";
             for (int c = 0; c < columns; ++c) text += std::string(c ? "," : "") + (pick(2) ? "[]" : "[0]");

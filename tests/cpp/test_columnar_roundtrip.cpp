@@ -68,6 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"names_needing_escapes", array_of(20, [](int i) {
                       return R"({"q\"uote":)" + std::to_string(i) + R"(,"\u00e9t\u00e9":"\n","\/":[1, 2]})";
                   })},
+        // Rows are matched to columns by member position first: names that take
+        // turns at one position, empty, escaped or spelled two ways.
+        RoundTrip{"names_taking_turns_at_one_position", array_of(30, [](int i) {
+                      const std::string n = std::to_string(i);
+                      switch (i % 4) {
+                      case 0: return R"({"\n":)" + n + R"(,"c":"same text"})";
+                      case 1: return R"({"":)" + n + R"(,"\u0063":"same text"})";
+                      case 2: return R"({"c":"same text","":)" + n + "}";
+                      default: return R"({"\u00e9":)" + n + R"(,"\n":null,"c":"same text"})";
+                      }
+                  })},
         RoundTrip{"arrays_of_objects_inside_rows", array_of(12, [](int i) {
                       return R"({"order":)" + std::to_string(i) +
                              R"(,"items":[{"sku":"a","qty":1},{"sku":"b","qty":2},{"sku":"c","qty":3}]})";

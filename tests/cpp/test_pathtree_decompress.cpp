@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "compressors/optimize/strategies/pathtree/rebuild.hpp"
+#include "name_shapes.hpp"
 #include "test_pathtree_fixtures.hpp"
 
 using namespace pathtree_test;
@@ -216,14 +217,16 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Random blocks for the differential test: trees of nodes, own records and
-// leaves whose values nest a little, some deep enough to meet the limit.
+// leaves whose values nest a little, some deep enough to meet the limit; names
+// and the path member of every shape.
 class BlockGenerator {
 public:
     explicit BlockGenerator(unsigned seed) : rng_(seed) {}
 
     // A block in the writer's member order, the tree sometimes followed by another member.
     std::string block() {
-        std::string text = R"({"_y":"path_tree","_s":"/","_p":"p","_r":)" + space() +
+        const std::string path_member = pick(4) == 0 ? std::string(name_shapes::pick(rng_)) : "p";
+        std::string text = R"({"_y":"path_tree","_s":"/","_p":")" + path_member + R"(","_r":)" + space() +
                            (pick(10) == 0 ? chain(196 + pick(6), leaf()) : node(1)) + (pick(4) == 0 ? R"(,"z":[1])" : "");
         return text + "}";
     }
@@ -235,10 +238,12 @@ public:
         const int levels = 8 + pick(12);
         for (int i = 0; i < levels; ++i) tree += "{\"" + std::string(40 + pick(60), static_cast<char>('a' + pick(26))) + "\":";
         tree += "{";
+        const std::string shape(name_shapes::pick(rng_));
         for (int i = 200 + pick(800); i > 0; --i)
-            tree += "\"f" + std::to_string(i) + R"(":{"s":"x","k":)" + value(pick(3)) + "}" + (i > 1 ? "," : "");
+            tree += "\"f" + std::to_string(i) + R"(":{"s":"x",")" + shape + R"(":1,"k":)" + value(pick(3)) + "}" +
+                    (i > 1 ? "," : "");
         tree += "}" + std::string(levels, '}');
-        return R"({"_y":"path_tree","_s":"/","_p":"p","_r":)" + tree + "}";
+        return R"({"_y":"path_tree","_s":"/","_p":")" + shape + R"(","_r":)" + tree + "}";
     }
 
     // The text with a few bytes deleted, inserted or replaced past the marker.
@@ -259,7 +264,8 @@ private:
     std::string space() { return pick(4) == 0 ? " \n " : ""; }
     std::string name() {
         static constexpr std::string_view kNames[] = {"a", "b", "", "k", "x\\/y", "\\u005fe"};
-        return "\"" + std::string(kNames[pick(6)]) + "\":" + space();
+        const std::string_view name = pick(3) == 0 ? name_shapes::pick(rng_) : kNames[pick(6)];
+        return "\"" + std::string(name) + "\":" + space();
     }
     std::string value(int depth) {
         static constexpr std::string_view kScalars[] = {"1", "-2.5e3", "\"s\"", "true", "null", "[]", "{}"};

@@ -102,6 +102,29 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"_t":{"_f":{"d":"d"},"_m":"kv"},"_a":[{"d":null},{"d":19737},{"d":null}]})"}),
     case_name<Case>);
 
+// Names are remembered by member position while they are views of the text: a
+// position that only ever held escaped names must not match a later empty name.
+INSTANTIATE_TEST_SUITE_P(
+    MemberNames, TemporalCompressTest,
+    testing::Values(
+        Case{"empty_name_where_escaped_names_stood",
+             R"([{"\n":"2024-01-01","c":0},{"":"2024-01-01"},{"":"2024-01-01"}])",
+             R"({"_t":{"_f":{"\n":"d"},"_m":"kv"},"_a":[{"\n":19723,"c":0},{"":"2024-01-01"},{"":"2024-01-01"}]})"},
+        Case{"empty_name_twice_where_an_escaped_name_stood",
+             R"([{"\n":"x","c":0},{"":"2024-01-01","":"2024-01-02"},{"":"2024-01-01","":"2024-01-02"},)"
+             R"({"":"2024-01-01","":"2024-01-02"},{"":"2024-01-01","":"2024-01-02"},{"":"2024-01-01","":"2024-01-02"}])",
+             R"({"_t":{"_f":{},"_m":"kv","_p":{"k":[""],"f":["d"],"d":[[19723,1]]}},"_a":[{"\n":"x","c":0},)"
+             R"({"":0,"":1},{"":0,"":1},{"":0,"":1},{"":0,"":1},{"":0,"":1}]})"},
+        Case{"empty_name_where_a_quote_was_escaped", R"([{"a\"b":"2024-01-05","c":""},{"":"2024-01-01"}])",
+             R"({"_t":{"_f":{"a\"b":"d"},"_m":"kv"},"_a":[{"a\"b":19727,"c":""},{"":"2024-01-01"}]})"},
+        Case{"one_name_spelled_two_ways", R"([{"a":"2024-01-01"},{"\u0061":"2024-01-02"},{"a":"2024-01-03"}])",
+             R"({"_t":{"_f":{"a":"d"},"_m":"kv"},"_a":[{"a":19723},{"\u0061":19724},{"a":19725}]})"},
+        Case{"escaped_name_then_plain_names", R"([{"\u00e9":"2024-01-01","b":1},{"\u00e9":"2024-01-02","b":2},)"
+                                              R"({"é":"2024-01-03","b":3}])",
+             R"({"_t":{"_f":{"é":"d"},"_m":"kv"},"_a":[{"\u00e9":19723,"b":1},{"\u00e9":19724,"b":2},)"
+             R"({"é":19725,"b":3}]})"}),
+    case_name<Case>);
+
 INSTANTIATE_TEST_SUITE_P(
     Declines, TemporalCompressTest,
     testing::Values(

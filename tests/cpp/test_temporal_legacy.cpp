@@ -8,6 +8,7 @@
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "exact_buffer.hpp"
 #include "legacy_reference.hpp"
+#include "name_shapes.hpp"
 #include "strategy_outcome.hpp"
 #include "text_case.hpp"
 
@@ -155,8 +156,10 @@ public:
     std::string object(int depth) {
         static const char* kNames[] = {"x", "y", "_t", "\\u0078", "b\xff", "c\xfe\xfe", "\\ud800"};
         std::string out = "{";
-        for (int i = 0, n = pick(5); i < n; ++i)
-            out += std::string(i ? "," : "") + "\"" + kNames[pick(7)] + "\":" + (pick(3) ? "" : " ") + value(depth);
+        for (int i = 0, n = pick(5); i < n; ++i) {
+            const std::string name = pick(4) ? kNames[pick(7)] : std::string(name_shapes::pick(rng_));
+            out += std::string(i ? "," : "") + "\"" + name + "\":" + (pick(3) ? "" : " ") + value(depth);
+        }
         return out + "}";
     }
 
@@ -175,7 +178,8 @@ private:
 }  // namespace
 
 TEST(TemporalLegacyTest, RestoreMatchesThePlainReading) {
-    Tokenizer entries(R"({"x":{"_f":"ts","_b":"100","_d":[0,1,1]},"y":{"_f":"d","_b":"2024-01-01","_d":[0]}})");
+    Tokenizer entries(R"({"x":{"_f":"ts","_b":"100","_d":[0,1,1]},"y":{"_f":"d","_b":"2024-01-01","_d":[0]},)"
+                      R"("":{"_f":"dts","_b":"2024-01-01 10:00:00","_d":[0,60]},"\u0061":{"_f":"d","_b":"1999-12-31","_d":[0]}})");
     const auto metas = temporal::legacy::parse_temporal_metas(entries);
     ASSERT_TRUE(metas);
     OlderFormGenerator gen(7);

@@ -7,6 +7,7 @@
 
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "exact_buffer.hpp"
+#include "name_shapes.hpp"
 
 using namespace tovak::optimize;
 
@@ -21,17 +22,36 @@ std::string outcome(std::string_view input, temporal::Reading reading) {
 }
 
 // Random wrappers: headers naming fields inline or packed, documents of records
-// whose values fit those fields or not, nested containers now and then.
+// whose values fit those fields or not, nested containers now and then. Records
+// mostly share one shape, some of whose names change from record to record, so
+// that names meet each other at one member position. Now and then a long run of
+// records, restored to many times the wrapper's length.
 class WrapperGenerator {
 public:
     explicit WrapperGenerator(unsigned seed) : rng_(seed) {}
 
     std::string wrapper() {
+        shape_.clear();
+        for (int i = 1 + pick(4); i > 0; --i) shape_.push_back(name());
+        if (pick(60) == 0) return long_run();
         std::string out = "{\"_t\":" + header() + ",";
         if (pick(3) == 0) return out + "\"x\":" + value(0) + ",\"meta\":" + record() + "}";
         out += "\"_a\":[";
         const int n = pick(6);
         for (int i = 0; i < n; ++i) out += std::string(i ? "," : "") + (pick(8) == 0 ? value(1) : record());
+        return out + "]}";
+    }
+
+    // Records of the shape whose first member is packed: small indices,
+    // restored to date-times many times their length.
+    std::string long_run() {
+        std::string out = R"({"_t":{"_f":{},"_m":"kv","_p":{"k":[")" + shape_[0] +
+                          R"("],"f":["dts"],"d":[[1704184200,60,3600]]}},"_a":[)";
+        for (int i = 800 + pick(1200); i > 0; --i) {
+            out += "{\"" + shape_[0] + "\":" + std::to_string(pick(3));
+            for (std::size_t k = 1; k < shape_.size(); ++k) out += ",\"" + shape_[k] + "\":" + value(3);
+            out += i > 1 ? "}," : "}";
+        }
         return out + "]}";
     }
 
@@ -54,20 +74,24 @@ public:
 private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
-    const std::string& name() {
-        static const std::vector<std::string> kNames = {"a", "b", "d", "t", "_t", "\\u0061", "x"};
-        return kNames[static_cast<std::size_t>(pick(static_cast<int>(kNames.size())))];
+    std::string name() {
+        static constexpr std::string_view kNames[] = {"a", "b", "d", "t", "_t", "\\u0061", "x"};
+        if (pick(3) == 0) return std::string(name_shapes::pick(rng_));
+        return std::string(kNames[pick(static_cast<int>(std::size(kNames)))]);
     }
+
+    // A header's name: one of the records' shape, mostly.
+    std::string field_name() { return pick(3) ? shape_[static_cast<std::size_t>(pick(static_cast<int>(shape_.size())))] : name(); }
 
     std::string header() {
         static const char* kIds[] = {"d", "dts", "dti", "ts", "tm", "zz"};
         std::string formats = "{";
         for (int i = 0, n = pick(3); i < n; ++i)
-            formats += std::string(i ? "," : "") + "\"" + name() + "\":\"" + kIds[pick(6)] + "\"";
+            formats += std::string(i ? "," : "") + "\"" + field_name() + "\":\"" + kIds[pick(6)] + "\"";
         formats += "}";
         std::string out = "{\"_f\":" + formats + ",\"_m\":\"kv\"";
         if (pick(2) == 0) {
-            out += ",\"_p\":{\"k\":[\"" + name() + "\",\"" + name() + "\"],\"f\":[\"" + kIds[pick(6)] + "\",\"" +
+            out += ",\"_p\":{\"k\":[\"" + field_name() + "\",\"" + field_name() + "\"],\"f\":[\"" + kIds[pick(6)] + "\",\"" +
                    kIds[pick(6)] + "\"],\"d\":[[";
             for (int i = 0, n = pick(4); i < n; ++i) out += std::string(i ? "," : "") + (pick(5) ? std::to_string(pick(1000) - 10) : "null");
             out += "]";
@@ -93,21 +117,25 @@ private:
     }
 
     std::string record() {
+        const bool shaped = pick(2) == 0;
+        const int n = shaped ? static_cast<int>(shape_.size()) : pick(5);
         std::string out = "{";
-        for (int i = 0, n = pick(5); i < n; ++i)
-            out += std::string(i ? "," : "") + (pick(4) == 0 ? " " : "") + "\"" + name() + "\":" + (pick(4) ? " " : "") +
+        for (int i = 0; i < n; ++i)
+            out += std::string(i ? "," : "") + (pick(4) == 0 ? " " : "") + "\"" +
+                   (shaped && pick(5) ? shape_[static_cast<std::size_t>(i)] : name()) + "\":" + (pick(4) ? " " : "") +
                    (pick(6) == 0 ? value(2) : value(3));
         return out + "}";
     }
 
     std::mt19937 rng_;
+    std::vector<std::string> shape_;  // the names of most records of a wrapper
 };
 
 }  // namespace
 
 TEST(TemporalReadingsTest, OnePassMatchesExact) {
     WrapperGenerator gen(20240115);
-    int restored = 0, failed = 0;
+    int restored = 0, failed = 0, outgrown = 0;
     for (int i = 0; i < 30000; ++i) {
         const std::string wrapper = gen.wrapper();
         const std::string input = i % 3 == 0 ? wrapper : gen.mutate(wrapper);
@@ -115,8 +143,11 @@ TEST(TemporalReadingsTest, OnePassMatchesExact) {
         ASSERT_EQ(outcome(input, temporal::Reading::OnePass), exact) << input;
         restored += exact.rfind("error: ", 0) != 0 && exact != "not a wrapper";
         failed += exact.rfind("error: ", 0) == 0;
+        // Past the decoder's first reservation of twice the wrapper.
+        outgrown += exact.size() > 2 * input.size();
     }
     // Both outcomes must be common, or the comparison says little.
     EXPECT_GT(restored, 5000);
     EXPECT_GT(failed, 2000);
+    EXPECT_GT(outgrown, 20);
 }

@@ -7,6 +7,7 @@
 
 #include "compressors/optimize/shared/traverse.hpp"
 #include "exact_buffer.hpp"
+#include "name_shapes.hpp"
 #include "reference_walk.hpp"
 #include "text_case.hpp"
 #include "walk_test_hook.hpp"
@@ -140,7 +141,8 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             if (i > 0) out += ",";
             space(out);
-            out += pick(3) ? "\"k\"" : "\"\\u0061\"";
+            const std::size_t kind = pick(6);
+            out += kind < 3 ? "\"k\"" : kind < 5 ? "\"\\u0061\"" : "\"" + std::string(name_shapes::pick(rng_)) + "\"";
             space(out);
             out += ":";
             space(out);

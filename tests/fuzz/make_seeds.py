@@ -149,8 +149,86 @@ def older_form(rng, count):
     return json.dumps({"_t": entries, "_a": rows}, separators=(",", ":")).encode()
 
 
+# Member names of every shape, as written between the quotes: the empty name,
+# escaped names, one name spelled two ways, the rewritten forms' own members.
+NAME_SHAPES = ["", "a", "\\u0061", "\u00e9", "\\u00e9", "\\n", '\\"', 'a\\"b', "\\ud83d\\ude00", "_t", "\\u005ft",
+               "_a", "_f", "_m", "_p", "_k", "_y", "_e", "_s", "_r", "_n", "_c", "_d"]
+
+
+def written(members):
+    """An object from (name as written, value text) pairs: names keep their escapes."""
+    return "{" + ",".join('"%s":%s' % (name, value) for name, value in members) + "}"
+
+
+def shifting_names(rng, count):
+    """Records whose names change from record to record at one member position:
+    an escaped name first, then the empty name and the other shapes, a name
+    twice in one record, dates, epochs, paths and repeated texts as values."""
+    days = ['"2024-01-%02d"' % d for d in (1, 2, 5)]
+    values = days + ['"2024-01-02 08:30:00"', "1700000000", '"/srv/app/lib/x.py"', '"same text"', "0", "null"]
+    rows = [written([("\\n", days[0]), ("c", "0")]), written([('a\\"b', days[2]), ("c", '""')])]
+    for i in range(count):
+        names = [rng.choice(NAME_SHAPES) for _ in range(rng.randint(1, 4))]
+        if rng.random() < 0.3:
+            names.append(names[0])  # the same name twice
+        rows.append(written([(name, rng.choice(values)) for name in names]))
+    return ("[" + ",".join(rows) + "]").encode()
+
+
+# The empty name where only an escaped name stood before at its member position,
+# once taken for that name: its dates came back as numbers.
+EMPTY_AFTER_ESCAPED = (b'[{"\\n":"2024-01-01","c":0}' + b',{"":"2024-01-01"}' * 5 +
+                       b',{"":"2024-01-01","":"2024-01-02"}' * 7 + b',{"a\\"b":"2024-01-05","c":""},{"":"2024-01-01"}]')
+
+
+def named_listing(rng, count):
+    """Path-keyed records, the path member spelled two ways, one member under every name shape."""
+    dirs = ["srv/app/releases/current/lib/module_%d" % k for k in range(4)]
+    rows = []
+    for i in range(count):
+        path = '"/%s/file_%d.py"' % (rng.choice(dirs), i)
+        members = [(rng.choice(["path", "\\u0070ath"]), path), ("size", str(rng.randint(0, 10**6)))]
+        members.append((NAME_SHAPES[i % len(NAME_SHAPES)], '"x"'))
+        rows.append(written(members))
+    return ("[" + ",".join(rows) + "]").encode()
+
+
+def named_rows(rng, count):
+    """Rows for the columnar form: every name shape as a member, some spelled two ways, repeated values."""
+    shapes = ["", "\\u00e9", "\\n", '\\"', "\\ud83d\\ude00", "_t", "_k", "_c"]
+    rows = []
+    for i in range(count):
+        members = [(name, '"%s"' % rng.choice(["open", "paid", "shipped"])) for name in shapes]
+        members.append((rng.choice(["a", "\\u0061"]), str(i)))
+        rows.append(written(members))
+    return ("[" + ",".join(rows) + "]").encode()
+
+
+def named_events(rng, count):
+    """Dated records under names of every shape, few distinct values: the temporal form packs them."""
+    names = ["", "\\u00e9", "\\n", '\\"', "\\ud83d\\ude00"]
+    days = ['"2024-03-%02d"' % d for d in (1, 2, 3)]
+    rows = []
+    for i in range(count):
+        members = [(name, rng.choice(days)) for name in names]
+        members.append((rng.choice(["a", "\\u0061"]), '"2024-03-04 10:00:00"'))
+        members.append(("_t", str(i)))
+        rows.append(written(members))
+    return ("[" + ",".join(rows) + "]").encode()
+
+
+OLDER_FORM_NAMES = (b'{"_t":{"":{"_f":"d","_b":"2024-01-01","_d":[0,1]},"\\u0061":{"_f":"ts","_b":"1700000000","_d":[0,60]}},'
+                    b'"_a":[{"":1,"a":0},{"\\u0061":1,"":0},{"\\n":0,"":1,"":0},{"_t":0,"\\u005ft":1}]}')
+
+
 def small_seeds():
     rng = random.Random(7)
+    # Its own generator, so that the seeds made before it stay as they were.
+    names_rng = random.Random(13)
+    shifting = shifting_names(names_rng, 60)
+    listing_named = named_listing(names_rng, 60)
+    rows_named = named_rows(names_rng, 30)
+    events_named = named_events(names_rng, 40)
     doc = json.dumps({"a": [1, 2.5, "x", None, True], "b": {"c": {}}}).encode()
     paths = json.dumps(listing(rng, 60)).encode()
     recs = json.dumps(records(rng, 30)).encode()
@@ -194,6 +272,9 @@ def small_seeds():
             "alternating": container(["path_tree", "temporal", "columnar"] * 300, payload_of(optimize(paths))),
             "temporal_chain": container(["temporal"] * 40, temporal_chain(40, b'[{"z0":1,"z39":2}]')),
             "unknown_after_repeats": container(["bogus"] + ["temporal"] * 50, b"[1]"),
+            "named_listing": optimize(listing_named),
+            "named_rows": optimize(rows_named),
+            "named_events": optimize(events_named),
         },
         "header_parser": {
             "plain": b'{"version":3,"strategies":["path_tree","temporal"]}',
@@ -208,23 +289,27 @@ def small_seeds():
             "deep": b"[" * 200 + b"]" * 200,
         },
         "walker": {
+            "name_shapes": shifting,
             "replaced": b' { "a" : [ 1 , {"r": {"b": 2}} ] , "c": {"d": [{"r":1}]} } tail',
             "failing": b'[{"a":[{"fail":1}]}, {"r": 2}]',
             "deep": b'{"a":' + b"[" * 199 + b'{"r":1}' + b"]" * 199 + b"}",
             "outermost": b'{"r":[1,2,3]}',
         },
         "pathtree_decompress": {
+            "name_shapes": payload_of(optimize(listing_named)),
             "array": payload_of(optimize(paths)),
             "nested": payload_of(optimize(nested_paths)),
             "doc": doc,
         },
         "pathtree_one_pass": {
+            "name_shapes": payload_of(optimize(listing_named)),
             "block": payload_of(optimize(paths)),
             "windows": payload_of(optimize(json.dumps(
                 [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
         },
         "temporal_decompress": {
+            "name_shapes": temporal_payload(events_named),
             "inline": temporal_payload(json.dumps(events(rng, 12, 12)).encode()),
             "packed": temporal_payload(json.dumps(events(rng, 40, 3)).encode()),
             "object_form": b'{"_t":{"_f":{"at":"dts"},"_m":"kv"},"x": 1,"meta": {"at": 1704184200},"l":[{"at":-1}]}',
@@ -234,17 +319,25 @@ def small_seeds():
             "older_form": OLDER_FORM,
         },
         "temporal_legacy": {
+            "name_shapes": OLDER_FORM_NAMES,
             "example": OLDER_FORM,
             "member_shape": b'{"_t":{"x":{"_f":"ts","_b":"1700000000","_d":[0]}},"k":[{"x":0}],"z":{"x":0}}',
             "rows": older_form(rng, 20),
         },
         "temporal_roundtrip": {
+            "name_shapes": shifting,
+            "named_events": events_named,
+            "empty_after_escaped": EMPTY_AFTER_ESCAPED,
             "inline": json.dumps(events(rng, 12, 12)).encode(),
             "packed": json.dumps({"events": events(rng, 30, 2), "n": 1}).encode(),
             "records": recs,
             "impossible": b'[{"d":"2024-02-30"},{"d":"2024-01-15","b":true},{"d":"2024-01-15 24:00:00"}]',
         },
         "roundtrip": {
+            "name_shapes": shifting,
+            "named_listing": listing_named,
+            "named_rows": rows_named,
+            "empty_after_escaped": EMPTY_AFTER_ESCAPED,
             "events": json.dumps(events(rng, 30, 4)).encode(),
             "orders": json.dumps(orders(rng, 12)).encode(),
             "paths": paths,
@@ -254,12 +347,18 @@ def small_seeds():
             "not_json": b"hello, world",
         },
         "columnar_decompress": {
+            "name_shapes": payload_of(optimize(rows_named)),
             "array": payload_of(optimize(recs)),
             "nested": b'{"orders":' + payload_of(optimize(json.dumps(orders(rng, 12)).encode())) + b',"n":1}',
             "object_form": payload_of(optimize(json.dumps({"u%d" % i: r for i, r in enumerate(records(rng, 12))}).encode())),
             "doc": doc,
         },
+        "candidate_scan": {
+            "name_shapes": shifting,
+            "named_listing": listing_named,
+        },
         "columnar_block": {
+            "name_shapes": payload_of(optimize(rows_named)),
             "array": payload_of(optimize(recs)),
             "nested": payload_of(optimize(json.dumps(orders(rng, 12)).encode())),
             "handmade": b'{"_y":"columnar","_n":["p","q"],"_k":["a",["o"],["o","b"]],"_d":{"a":["x",{"k":[1]}]},'
@@ -277,6 +376,10 @@ def large_seeds():
     walker_doc = json.dumps([{"r": item} if i % 3 == 0 else item
                              for i, item in enumerate(json.loads(big_mixed))]).encode()
     block = payload_of(optimize(big_paths))
+    names_rng = random.Random(17)
+    big_shifting = shifting_names(names_rng, 20000)
+    big_named_rows = named_rows(names_rng, 8000)
+    big_named_listing = named_listing(names_rng, 20000)
     return {
         "gzip_decompress": {"large": tc.compress(big_mixed, tc.Compression.Gzip),
                             "repetitive": tc.compress(REPETITIVE, tc.Compression.Gzip)},
@@ -290,18 +393,19 @@ def large_seeds():
         "tokenizer": {"large": big_mixed},
         "walker": {"large": walker_doc},
         "pathtree_decompress": {"large": b'{"files":' + block + b"}"},
-        "pathtree_one_pass": {"large": block},
+        "pathtree_one_pass": {"large": block, "large_name_shapes": payload_of(optimize(big_named_listing))},
         "roundtrip": {"large_paths": big_paths, "large_records": big_records,
                       "large_events": json.dumps(events(rng, 20000, 50)).encode(),
-                      "large_orders": big_orders},
+                      "large_orders": big_orders, "large_name_shapes": big_shifting},
         # Few distinct values: the restored document is many times its wrapper.
         "temporal_decompress": {"large_packed": temporal_payload(json.dumps(events(rng, 30000, 20)).encode()),
                                 "large_inline": temporal_payload(json.dumps(events(rng, 20000, 20000)).encode())},
         "temporal_legacy": {"large": older_form(rng, 40000)},
         "temporal_roundtrip": {"large_events": json.dumps(events(rng, 20000, 30)).encode(),
-                               "large_records": big_records},
+                               "large_records": big_records, "large_name_shapes": big_shifting},
         "columnar_decompress": {"large": b'{"orders":' + payload_of(optimize(big_orders)) + b"}"},
-        "columnar_block": {"large": payload_of(optimize(big_records))},
+        "columnar_block": {"large": payload_of(optimize(big_records)),
+                           "large_name_shapes": payload_of(optimize(big_named_rows))},
         "candidate_scan": {"large": b'{"a":' + big_orders + b',"b":[' + big_mixed + b"]}"},
     }
 

@@ -36,6 +36,17 @@ class Num:
         self.text = text
 
 
+class Spelled(str):
+    """A string (a member name, mostly) that is always written as `written`, the
+    text between its quotes, whatever the style: the same name can then stand
+    in one document under several spellings."""
+
+    def __new__(cls, text, written):
+        spelled = super().__new__(cls, text)
+        spelled.written = written
+        return spelled
+
+
 class Style:
     """How a document is written: escapes and whitespace, drawn per token."""
 
@@ -51,6 +62,8 @@ class Style:
         return self.rng.choice(self.WHITESPACE) if self.rng.random() < self.space_rate else ""
 
     def string(self, text):
+        if isinstance(text, Spelled):
+            return '"' + text.written + '"'
         out = ['"']
         for ch in text:
             code = ord(ch)
@@ -93,6 +106,29 @@ def emit(value, style=COMPACT):
     if isinstance(value, str):
         return style.string(value)
     return json.dumps(value)  # None, True, False
+
+
+# --- Member names ------------------------------------------------------------------
+
+# Names written with escapes, decoding to "\n", '"', "a", "é", "😀" and 'a"b'.
+ESCAPED_NAMES = [Spelled("\n", "\\n"), Spelled('"', '\\"'), Spelled("a", "\\u0061"), Spelled("é", "\\u00e9"),
+                 Spelled("😀", "\\ud83d\\ude00"), Spelled('a"b', 'a\\"b')]
+# The member names of the rewritten forms: wrapper, header and blocks.
+FORMAT_NAMES = ["_t", "_a", "_f", "_m", "_p", "_k", "_y", "_e", "_s", "_r", "_n", "_c", "_d"]
+# The shapes every generator of names must reach: the empty name, escaped names,
+# one name spelled two ways ("a" beside "\u0061", "é" beside "\u00e9") and the
+# lookalikes of the formats' own members. Repeated names come from the callers.
+NAME_SHAPES = ["", "a", "é"] + ESCAPED_NAMES + FORMAT_NAMES
+name_shapes = st.sampled_from(NAME_SHAPES)
+
+
+def respelled(name):
+    """The same name written another way: its first character as a \\u escape
+    (the empty name has no other spelling)."""
+    if not name:
+        return name
+    rest = COMPACT.string(str(name)[1:])[1:-1]
+    return Spelled(str(name), u_escape(name[0], random.Random(len(name))) + rest)
 
 
 @st.composite
@@ -214,23 +250,27 @@ texts = st.one_of(st.text(TEXT_ALPHABET, max_size=8), st.sampled_from(["path_tre
 @st.composite
 def manifests(draw):
     """What path-keyed data usually looks like: deep shared directories, unique
-    paths, scalar attributes, enough records for the tree to pay."""
+    paths, scalar attributes, enough records for the tree to pay; the path member
+    spelled two ways and one member under a name shape."""
     separator = draw(st.sampled_from(["/", "\\"]))
     words = st.from_regex(r"[a-z][a-z0-9_.é-]{3,11}", fullmatch=True)
     directories = draw(st.lists(st.lists(words, min_size=3, max_size=6), min_size=1, max_size=4))
     prefix = draw(st.sampled_from([separator, "C:" + separator, "D:" + separator]))
     count = draw(st.integers(12, 60))
+    # A name shape in every record ("_e" aside: a tree cannot carry a record that begins with it).
+    extra = draw(st.sampled_from([name for name in NAME_SHAPES if name != "_e"]))
     entries = []
     for i in range(count):
         directory = directories[i % len(directories)]
         path = prefix + separator.join(directory + ["file_%d.%s" % (i, draw(st.sampled_from(["py", "c", "txt"])))])
-        attributes = [("size", Num(str(draw(st.integers(0, 10**9))))), ("mode", draw(st.sampled_from(["r", "rw"])))]
+        attributes = [("size", Num(str(draw(st.integers(0, 10**9))))), ("mode", draw(st.sampled_from(["r", "rw"]))),
+                      (extra, Num("1"))]
         if draw(st.booleans()):
             attributes.append(("tags", draw(st.lists(texts, max_size=2))))
         if draw(st.booleans()):
             attributes.append(("meta", Obj([("owner", "root"), ("n", Num("1"))])))
         attributes = draw(st.permutations(attributes))
-        entries.append(Obj([(draw(st.just("path")), path)] + attributes))
+        entries.append(Obj([(draw(st.sampled_from(["path", respelled("path")])), path)] + attributes))
     if draw(st.booleans()):
         return entries
     return Obj([("version", Num("2")), ("files", entries), ("note", draw(texts))])

@@ -6,13 +6,24 @@ member order aside, and record order aside only in the arrays the path tree rewr
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from json_model import SETTINGS, Num, Obj, applied_strategies, check_round_trips, emit, manifests, round_trip, styles
+from json_model import (
+    NAME_SHAPES,
+    SETTINGS,
+    Num,
+    Obj,
+    applied_strategies,
+    check_round_trips,
+    emit,
+    manifests,
+    respelled,
+    round_trip,
+    styles,
+)
 from tovak_codec import Compression, compress, decompress
 
 # Names a row may use: dots (which join path segments), escapes, the block's own
-# member names, the empty name.
-NAMES = ["id", "name", "a", "b", "a.b", "x.y.z", "_n", "_k", "_c", "_d", "_a", "_t", "", "é", 'q"', "\\",
-         "\u0001", "\n", "日本", "😀"]
+# member names, the empty name, names written with escapes.
+NAMES = ["id", "name", "b", "a.b", "x.y.z", 'q"', "\\", "\u0001", "\n", "日本", "😀"] + NAME_SHAPES
 WORDS = ["alpha", "beta", "gamma", "delta", "", "x", "some longer text value", "é\"\\", "2024-01-02", "columnar"]
 
 names = st.one_of(st.sampled_from(NAMES), st.text("ab.é\"\\_\n", min_size=1, max_size=4))
@@ -68,9 +79,13 @@ def rows(draw, schema, count, wild):
             if wild and roll == 2:
                 members.append((name, draw(free_values)))
                 continue
-            members.append((name, draw(value_of(kind, detail))))
+            # Now and then the same name spelled another way: the same column.
+            spelled = respelled(name) if draw(st.integers(0, 9)) == 0 else name
+            members.append((spelled, draw(value_of(kind, detail))))
         if wild and draw(st.integers(0, 5)) == 0:
             members.append(draw(st.tuples(names, free_values)))  # maybe a repeated name
+        if wild and members and draw(st.integers(0, 9)) == 0:
+            members.append((respelled(draw(st.sampled_from(members))[0]), draw(free_values)))  # repeated, spelled anew
         if draw(st.booleans()):
             members = draw(st.permutations(members))
         out.append(Obj(members))
@@ -124,7 +139,9 @@ def large_arrays(draw):
     """Far more rows than any first reservation: long repeated values make the
     rows many times longer than their block."""
     schema = [("id", "scalar", [Num("1")]), ("kind", "scalar", ["a long repeated value " * 8, "another one " * 6]),
-              ("meta", "object", [("tag", "scalar", ["x", "y"]), ("deep", "object", [("v", "scalar", ["q" * 40])])]),
+              ("", "scalar", [Num("0"), Num("1")]),
+              ("meta", "object", [("tag", "scalar", ["x", "y"]), (respelled("é"), "scalar", [True]),
+                                  ("deep", "object", [("v", "scalar", ["q" * 40])])]),
               ("items", "rows", [("sku", "scalar", ["sku-%d" % i for i in range(4)])])]
     return draw(rows(schema, draw(st.integers(300, 1500)), False))
 

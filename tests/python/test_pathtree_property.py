@@ -1,6 +1,7 @@
 """Path-tree round trips: generated documents holding arrays of path-keyed records
 come back from Optimize compression as the same JSON, records of a rewritten array
-in any order and members in any order."""
+in any order and members in any order. Member names take every shape: empty,
+escaped, one name spelled two ways (the path member too), the block's own."""
 
 import json
 
@@ -8,16 +9,20 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from json_model import (
+    ESCAPED_NAMES,
+    NAME_SHAPES,
     SETTINGS,
     TEXT_ALPHABET,
     Num,
     Obj,
+    Spelled,
     applied_strategies,
     check_round_trips,
     emit,
     looks_like_path,
     manifests,
     parse,
+    respelled,
     round_trip,
     same_json,
     styles,
@@ -28,8 +33,8 @@ from tovak_codec import Compression, compress, decompress
 
 # --- Generators ----------------------------------------------------------------
 
-NAMES = ["size", "mode", "tags", "mtime", "_e", "_y", "x y", "é", 'q"', "\u0001", ""]
-PATH_MEMBERS = ["path", "file", "p", "_e", "_y", "ü\"", "name"]
+NAMES = ["size", "mode", "tags", "mtime", "x y", 'q"', "\u0001"] + NAME_SHAPES
+PATH_MEMBERS = ["path", "file", "p", "_e", "_y", "_p", "ü\"", "name", "", Spelled("p", "\\u0070")] + ESCAPED_NAMES
 SEGMENTS = ["usr", "lib", "src", "data", "logs", "a", "_e", "", "node_modules", "path_tree", "C:", ".."]
 
 numbers = st.from_regex(r"-?(0|[1-9][0-9]{0,25})(\.[0-9]{1,6})?([eE][+-]?[0-9]{1,3})?", fullmatch=True).map(Num)
@@ -75,7 +80,8 @@ def wild_records(draw, path_member, separator, directories):
     path = draw(st.one_of(paths(separator, directories), texts, values))
     members = attributes[:position] + [(path_member, path)] + attributes[position:]
     if draw(st.booleans()):
-        members.append((path_member, draw(st.one_of(paths(separator, directories), values))))
+        repeated = draw(st.sampled_from([path_member, respelled(path_member)]))
+        members.append((repeated, draw(st.one_of(paths(separator, directories), values))))
     return Obj(members)
 
 
@@ -85,7 +91,7 @@ def clean_records(draw, index, path_member, prefix, separator, directories):
     member that does not hold an object."""
     directory = draw(st.sampled_from(directories))
     path = prefix + separator.join(directory + [draw(words(separator)) + "_%d" % index])
-    first = (draw(st.sampled_from(["size", "mode", "é", 'q"', ""])), draw(scalars))
+    first = (draw(st.sampled_from(["size", "mode", 'q"'] + NAME_SHAPES)), draw(scalars))
     others = draw(st.lists(st.tuples(names, values), max_size=3))
     attributes, seen = [], {path_member}
     for name, value in [first] + others:
@@ -93,6 +99,8 @@ def clean_records(draw, index, path_member, prefix, separator, directories):
             seen.add(name)
             attributes.append((name, value))
     position = draw(st.integers(0, len(attributes)))
+    # The path member under either spelling: records still carry one path each.
+    path_member = draw(st.sampled_from([path_member, respelled(path_member)]))
     return Obj(attributes[:position] + [(path_member, path)] + attributes[position:])
 
 
@@ -140,7 +148,8 @@ def deep_listings(draw):
     branches = draw(st.lists(words, min_size=1, max_size=5))
     count = draw(st.integers(100, 2500))
     return [
-        {"path": "/%s/%s/file_%d.txt" % (base, branches[i % len(branches)], i), "size": i, "owner": ""}
+        {"path": "/%s/%s/file_%d.txt" % (base, branches[i % len(branches)], i), "size": i, "owner": "", "": i % 3,
+         "\u00e9": None}  # written "\u00e9" by json.dumps
         for i in range(count)
     ]
 

@@ -1,15 +1,31 @@
 """Temporal round trips: generated documents holding records with dates, date-times
 and epoch numbers (real and impossible ones, mixed formats, booleans, repeated and
 underscored names, escapes, nested leaves, path-keyed arrays for the path tree to
-take first) come back from Optimize compression as the same JSON."""
+take first) come back from Optimize compression as the same JSON. Names vary from
+record to record: the empty name, escaped names and one name spelled two ways
+stand at one member position in some records and not in others."""
 
 import calendar
 import random
 
+import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from json_model import SETTINGS, Num, Obj, Style, applied_strategies, check_round_trips, emit, round_trip
+from json_model import (
+    NAME_SHAPES,
+    SETTINGS,
+    Num,
+    Obj,
+    Spelled,
+    Style,
+    applied_strategies,
+    check_round_trips,
+    emit,
+    name_shapes,
+    respelled,
+    round_trip,
+)
 from tovak_codec import Compression, compress, decompress
 
 # --- Values --------------------------------------------------------------------
@@ -58,8 +74,10 @@ wild_values = st.one_of(
     st.sampled_from(["1.5e3", "-0", "1700000000.0", "-1700000000"]).map(Num),
     st.text(TEXT_ALPHABET, max_size=12),
 )
-NAMES = ["at", "day", "ts", "created", "t", "_t", "_a", "_x", "", 'q"', "é", "a\\b", "updated_at"]
+NAMES = ["at", "day", "ts", "created", "t", "_x", 'q"', "a\\b", "updated_at"] + NAME_SHAPES
 names = st.one_of(st.sampled_from(NAMES), st.text("abt_é\"", min_size=1, max_size=5))
+# Names a rewrite pays for, one of them always written with an escape.
+PAYING_NAMES = ["at", "day", "updated_at", Spelled("day", "d\\u0061y")]
 
 
 @st.composite
@@ -69,7 +87,7 @@ def schemas(draw):
     fields = draw(st.lists(st.tuples(names, st.one_of(st.none(), st.sampled_from(SHAPES))), min_size=1, max_size=5))
     # At least one member that a rewrite pays for: a date or date-time under a plain name.
     fields.insert(draw(st.integers(0, len(fields))),
-                  (draw(st.sampled_from(["at", "day", "updated_at"])), draw(st.sampled_from(["d", "dts", "dti"]))))
+                  (draw(st.sampled_from(PAYING_NAMES)), draw(st.sampled_from(["d", "dts", "dti"]))))
     pools = {}
     for name, shape in fields:
         if shape is not None and draw(st.booleans()):
@@ -81,7 +99,9 @@ ordinary = st.one_of(st.integers(0, 10**4).map(lambda v: Num(str(v))), st.text(T
 
 
 @st.composite
-def records(draw, schema, wild):
+def records(draw, schema, wild, renamed):
+    """One record of `schema`; when `wild`, some break its pattern; when
+    `renamed`, some have a member under another name or spelling."""
     fields, pools = schema
     members = []
     for name, shape in fields:
@@ -98,19 +118,27 @@ def records(draw, schema, wild):
         # A repeated name, a missing member, or a nested container that makes the record no leaf.
         choice = draw(st.integers(0, 2))
         if choice == 0:
-            members.append((draw(st.sampled_from([n for n, _ in fields])), draw(wild_values)))
+            name = draw(st.sampled_from([n for n, _ in fields]))
+            members.append((draw(st.sampled_from([name, respelled(name)])), draw(wild_values)))
         elif choice == 1 and len(members) > 1:
             members.pop(draw(st.integers(0, len(members) - 1)))
         else:
             members.append(("meta", draw(st.sampled_from([Obj([("at", "2024-01-15")]), [1, "2024-01-15"], Obj([])]))))
+    if renamed and draw(st.integers(0, 2)) == 0:
+        # The value stays: the new name meets a date where another name stood before.
+        at = draw(st.one_of(st.just(0), st.integers(0, len(members) - 1)))
+        name, value = members[at]
+        members[at] = (draw(st.one_of(st.sampled_from(["", respelled(name)]), name_shapes)), value)
     return Obj(members)
 
 
 @st.composite
-def record_lists(draw, max_size=40):
+def record_lists(draw, max_size=40, renamed=None):
     schema = draw(schemas())
     wild = draw(st.integers(0, 4)) == 0
-    return draw(st.lists(records(schema, wild), min_size=6, max_size=max_size))
+    if renamed is None:
+        renamed = draw(st.integers(0, 2)) == 0
+    return draw(st.lists(records(schema, wild, renamed), min_size=6, max_size=max_size))
 
 
 @st.composite
@@ -156,8 +184,28 @@ def styles(draw):
 # --- Properties ----------------------------------------------------------------
 
 
+@pytest.mark.parametrize(
+    "data",
+    [
+        pytest.param(b'[{"\\n":"2024-01-01","c":0}' + b',{"":"2024-01-01"}' * 5 + b"]", id="after-escaped-name"),
+        pytest.param(b'[{"\\n":"x","c":0}' + b',{"":"2024-01-01","":"2024-01-02"}' * 7 + b"]", id="twice"),
+        pytest.param(b'[{"a\\"b":"2024-01-05","c":""},{"":"2024-01-01"}]', id="after-escaped-quote"),
+    ],
+)
+def test_empty_name_where_only_escaped_names_stood(data):
+    # The empty name was once taken for the escaped name met first at its position.
+    round_trip(data)
+
+
 def test_generated_documents_round_trip():
     check_round_trips(documents(), styles(), "temporal", 0.25)
+
+
+@settings(SETTINGS, max_examples=150)
+@given(record_lists(renamed=True), styles())
+def test_records_whose_names_change_round_trip(records, style):
+    # A name met at one member position must never be taken for the one met there before.
+    round_trip(emit(records, style).encode("utf-8"))
 
 
 @settings(SETTINGS, max_examples=60)
@@ -173,15 +221,18 @@ def test_text_after_the_first_value_is_never_lost(document, style, tail):
 def large_documents(draw):
     """Far beyond every first reservation: thousands of records, few distinct
     values (dictionary indices expand many times over when restored), hundreds
-    of member names."""
+    of member names, the name shapes among them."""
     width = draw(st.sampled_from([4, 300]))
     count = draw(st.integers(2000, 6000) if width == 4 else st.integers(40, 120))
     shapes = [SHAPES[i % len(SHAPES)] for i in range(width)]
     pools = [draw(st.lists(temporal(shape), min_size=1, max_size=4)) for shape in shapes]
+    # The name shapes first (one spelling each: a name twice would take two formats), then plain names.
+    distinct = list({str(name): name for name in NAME_SHAPES}.values())
+    field_names = (distinct + ["f%d" % k for k in range(width)])[:width]
     rng = random.Random(draw(st.integers(0, 2**32)))
     rows = []
     for i in range(count):
-        members = [("f%d" % k, rng.choice(pools[k])) for k in range(width)]
+        members = [(field_names[k], rng.choice(pools[k])) for k in range(width)]
         members.append(("id", Num(str(i))))
         rows.append(Obj(members))
     return Obj([("rows", rows)]) if draw(st.booleans()) else rows

@@ -21,6 +21,7 @@
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
+#include "compressors/optimize/shared/recent_names.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -104,9 +105,8 @@ private:
     std::vector<Id> local_names_;
     std::vector<Id> local_formats_;
     std::size_t local_patches_ = 0;
-    // The name met last at each member position, while it is a view of the
-    // text: records of one shape repeat their names, which then need no hashing.
-    std::vector<std::pair<std::string_view, Id>> recent_names_;
+    // Names that are views of the text, by member position.
+    RecentNames<Id> recent_names_;
 };
 
 bool Scan::run(std::size_t first) {
@@ -238,14 +238,11 @@ bool Scan::member(std::string_view name) {
 Id Scan::intern(std::string_view name, std::size_t position) {
     const std::less<const char*> before;
     const bool view_of_text = !before(name.data(), begin_) && !before(end_, name.data() + name.size());
-    if (view_of_text && position < recent_names_.size() && recent_names_[position].first == name)
-        return recent_names_[position].second;
+    if (view_of_text)
+        if (const Id* const known = recent_names_.find(position, name)) return *known;
     const Id id = names.intern(name);
     if (id == state.size()) state.emplace_back();
-    if (view_of_text) {
-        if (position >= recent_names_.size()) recent_names_.resize(position + 1);
-        recent_names_[position] = {name, id};
-    }
+    if (view_of_text) recent_names_.remember(position, name, id);
     return id;
 }
 

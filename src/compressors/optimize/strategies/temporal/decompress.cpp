@@ -8,6 +8,7 @@
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/recent_names.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -232,30 +233,16 @@ private:
     // a name that is no UTF-8. The name met last at each member position is
     // remembered: records of one shape repeat their names.
     bool resolve(std::string_view raw_name, std::size_t position, const Field*& field) const {
-        if (position < recent_.size() && same_bytes(recent_[position].name, raw_name)) {
-            field = recent_[position].field;
+        if (const Field* const* const known = recent_.find(position, raw_name)) {
+            field = *known;
             return true;
         }
         if (scan::find_invalid_utf8(raw_name.data(), raw_name.size()) != raw_name.size()) return false;
         const auto id = names_.find(raw_name);
         field = id ? &fields_[*id] : nullptr;
-        if (position >= recent_.size()) recent_.resize(position + 1);
-        recent_[position] = RecentName{raw_name, field};
+        recent_.remember(position, raw_name, field);
         return true;
     }
-
-    // Names are short: compared here without a library call.
-    static bool same_bytes(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-
-    struct RecentName {
-        std::string_view name;  // a view of the text being restored
-        const Field* field;
-    };
 
     Field& field(std::string_view name) {
         const NameTable::Id id = names_.intern(name);
@@ -299,7 +286,7 @@ private:
     // and its length (low byte, never 0); 0 until formatted.
     mutable std::vector<std::vector<std::uint64_t>> texts_;
     mutable std::string arena_;
-    mutable std::vector<RecentName> recent_;
+    mutable RecentNames<const Field*> recent_;  // raw names, views of the text being restored
     mutable date_utils::DateMemo memo_;
 };
 
