@@ -53,6 +53,21 @@ def orders(rng, count):
             for i in range(count)]
 
 
+def late_decline(rng, count):
+    """Records whose member "image" turns from an object into a string near the end."""
+    return [{"id": i, "title": "t%d" % rng.randint(0, 30), "tags": ["a", "b"][: rng.randint(0, 2)],
+             "image": "p/%d.jpg" % i if i >= count * 9 // 10 else {"src": "p/%d.jpg" % i, "width": 64},
+             "variants": [{"sku": "s%d" % j, "qty": rng.randint(0, 9)} for j in range(rng.randint(1, 3))]}
+            for i in range(count)]
+
+
+def sparse_rows(rng, count):
+    """Records whose nested objects are keyed by names that differ from row to row."""
+    return [{"name": "n%d" % i, "native": {"l%d" % rng.randint(0, 300): {"official": "x", "common": "y"}
+                                           for _ in range(rng.randint(1, 4))}, "area": rng.randint(1, 10**6)}
+            for i in range(count)]
+
+
 def mixed(rng, size):
     """A document of nested values of every kind, about `size` bytes."""
     def value(depth):
@@ -233,6 +248,7 @@ def small_seeds():
     paths = json.dumps(listing(rng, 60)).encode()
     recs = json.dumps(records(rng, 30)).encode()
     nested_paths = json.dumps({"version": 2, "files": listing(rng, 40), "meta": {"files": listing(rng, 25)}}).encode()
+    oracle_rng = random.Random(19)
     return {
         "gzip_decompress": {
             "empty": gzip.compress(b"", mtime=0),
@@ -364,6 +380,21 @@ def small_seeds():
             "handmade": b'{"_y":"columnar","_n":["p","q"],"_k":["a",["o"],["o","b"]],"_d":{"a":["x",{"k":[1]}]},'
                         b'"_a":[[1],[],[0]],"_c":[[0,1],[1,null],[2,3]]}',
         },
+        "compress_oracle": {
+            "name_shapes": shifting,
+            "named_listing": listing_named,
+            "named_rows": rows_named,
+            "named_events": events_named,
+            "events": json.dumps(events(oracle_rng, 30, 4)).encode(),
+            "orders": json.dumps(orders(oracle_rng, 12)).encode(),
+            "paths": paths,
+            "records": recs,
+            "nested_paths": nested_paths,
+            "object_of_objects": json.dumps({"u%d" % i: r for i, r in enumerate(records(oracle_rng, 12))}).encode(),
+            "late_decline": json.dumps(late_decline(oracle_rng, 40)).encode(),
+            "sparse": json.dumps(sparse_rows(oracle_rng, 40)).encode(),
+            "doc": doc,
+        },
     }
 
 
@@ -407,6 +438,12 @@ def large_seeds():
         "columnar_block": {"large": payload_of(optimize(big_records)),
                            "large_name_shapes": payload_of(optimize(big_named_rows))},
         "candidate_scan": {"large": b'{"a":' + big_orders + b',"b":[' + big_mixed + b"]}"},
+        "compress_oracle": {"large_paths": big_paths, "large_orders": big_orders, "large_name_shapes": big_shifting,
+                            "large_named_rows": big_named_rows,
+                            "large_object_of_objects": json.dumps({"o%d" % i: {"k%d" % i: orders(rng, 1)[0]}
+                                                                   for i in range(3000)}).encode(),
+                            "large_late_decline": json.dumps(late_decline(rng, 6000)).encode(),
+                            "large_sparse": json.dumps(sparse_rows(rng, 3000)).encode()},
     }
 
 

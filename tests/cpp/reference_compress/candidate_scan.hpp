@@ -1,0 +1,236 @@
+// Frozen copy of the candidate-array scan as it stood before the compression-speed work
+// (main at da21727): the oracle that the product's candidate-array scan must agree with, byte
+// for byte, decline for decline and error for error, on generated documents and
+// under fuzzing. Everything is local to the including translation unit. Not to
+// be edited except to keep it compiling against the shared helpers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "bytes.hpp"
+#include "compressors/optimize/error.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
+#include "compressors/optimize/shared/tokenizer.hpp"
+#include "try.hpp"
+
+namespace tovak::optimize::reference::candidate_scan {
+namespace {
+
+// ---- shared/candidate_scan.hpp
+
+struct Range {
+    std::size_t start;  // at "["
+    std::size_t end;    // just after "]"
+    std::size_t level;  // the array's nesting level, the first value being 1
+};
+
+// Collects the arrays that `qualifies(text, open)` accepts, descending through
+// everything else one level at a time down to `max_level`.
+template <class Qualifies>
+class Scanner {
+public:
+    // `skip_root`: a qualifying first value is not collected (its strategy has
+    // analysed it whole already).
+    Scanner(BytesView text, std::size_t first, std::size_t max_level, Qualifies qualifies, bool skip_root = false)
+        : text_(text), tok_(text, first), max_level_(max_level), qualifies_(qualifies), skip_root_(skip_root) {}
+
+    // The tokenizer is on `c`, the first byte of a value at `level`. False when
+    // the text nests deeper than the scan goes.
+    Result<bool> scan(char c, std::size_t level) {
+        if (c != '[' && c != '{') {
+            TOVAK_TRY(from_token(tok_.known_skip()));
+            return true;
+        }
+        if (level > max_level_) return false;
+        return c == '[' ? scan_array(level) : scan_object(level);
+    }
+
+    const std::vector<Range>& ranges() const { return ranges_; }
+    // Just after the value scanned last.
+    std::size_t end() const { return tok_.position(); }
+
+private:
+    Result<bool> scan_array(std::size_t level) {
+        const std::size_t start = tok_.position();
+        if (qualifies_(text_, start)) {
+            TOVAK_TRY(from_token(tok_.known_skip()));
+            if (!(level == 1 && skip_root_)) ranges_.push_back(Range{start, tok_.position(), level});
+            return true;
+        }
+        TOVAK_TRY_ASSIGN(std::optional<char> next, from_token(tok_.known_array()));
+        while (next) {
+            TOVAK_TRY_ASSIGN(const bool readable, scan(*next, level + 1));
+            if (!readable) return false;
+            TOVAK_TRY_ASSIGN(next, from_token(tok_.array_step()));
+        }
+        return true;
+    }
+
+    Result<bool> scan_object(std::size_t level) {
+        TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok_.known_object()));
+        while (name) {
+            TOVAK_TRY_ASSIGN(const char first, from_token(tok_.peek()));
+            TOVAK_TRY_ASSIGN(const bool readable, scan(first, level + 1));
+            if (!readable) return false;
+            TOVAK_TRY_ASSIGN(name, from_token(tok_.next_key()));
+        }
+        return true;
+    }
+
+    BytesView text_;
+    Tokenizer tok_;
+    std::size_t max_level_;
+    Qualifies qualifies_;
+    bool skip_root_;
+    std::vector<Range> ranges_;
+};
+
+// Scanner on pointers: the same candidates and the same depth rule, names
+// checked in place. Anything it is unsure of (a fault, a name with an escape)
+// makes it stop; the exact Scanner then reads the text again and names the fault.
+template <class Qualifies>
+class QuickScanner {
+public:
+    QuickScanner(BytesView text, std::size_t max_level, Qualifies qualifies, bool skip_root)
+        : text_(text), max_level_(max_level), qualifies_(qualifies), skip_root_(skip_root) {}
+
+    enum class Outcome { Read, TooDeep, Unsure };
+
+    Outcome run(std::size_t first) {
+        const char* const end = scan(text_.data() + first, 1);
+        if (end == nullptr) return outcome_;
+        end_ = static_cast<std::size_t>(end - text_.data());
+        return Outcome::Read;
+    }
+
+    const std::vector<Range>& ranges() const { return ranges_; }
+    std::size_t end() const { return end_; }
+
+private:
+    const char* limit() const { return text_.data() + text_.size(); }
+    const char* space(const char* p) const {
+        return p != limit() && static_cast<unsigned char>(*p) <= ' ' ? fast::skip_space(p, limit()) : p;
+    }
+    const char* unsure() {
+        outcome_ = Outcome::Unsure;
+        return nullptr;
+    }
+
+    // The value at `p`, at `level`: past it, or nullptr.
+    const char* scan(const char* p, std::size_t level) {
+        if (p == limit()) return unsure();
+        if (*p != '[' && *p != '{') {
+            const char* const end = fast::skip_value(p, limit(), 0);
+            return end != nullptr ? end : unsure();
+        }
+        if (level > max_level_) {
+            outcome_ = Outcome::TooDeep;
+            return nullptr;
+        }
+        return *p == '[' ? scan_array(p, level) : scan_object(p, level);
+    }
+
+    const char* scan_array(const char* p, std::size_t level) {
+        const auto start = static_cast<std::size_t>(p - text_.data());
+        if (qualifies_(text_, start)) {
+            const char* const end = fast::skip_value(p, limit());
+            if (end == nullptr) return unsure();
+            if (!(level == 1 && skip_root_))
+                ranges_.push_back(Range{start, static_cast<std::size_t>(end - text_.data()), level});
+            return end;
+        }
+        p = space(p + 1);
+        if (p != limit() && *p == ']') return p + 1;
+        for (;;) {
+            p = scan(p, level + 1);
+            if (p == nullptr) return nullptr;
+            p = space(p);
+            if (p == limit()) return unsure();
+            if (*p == ']') return p + 1;
+            if (*p != ',') return unsure();
+            p = space(p + 1);
+        }
+    }
+
+    const char* scan_object(const char* p, std::size_t level) {
+        p = space(p + 1);
+        if (p != limit() && *p == '}') return p + 1;
+        for (;;) {
+            // A name without escapes, its bytes valid UTF-8: what decoding would accept.
+            if (p == limit() || *p != '"') return unsure();
+            const char* const name_end = scan::find_string_special(p + 1, limit());
+            if (name_end == limit() || *name_end != '"') return unsure();
+            const auto length = static_cast<std::size_t>(name_end - (p + 1));
+            if (scan::find_invalid_utf8(p + 1, length) != length) return unsure();
+            p = space(name_end + 1);
+            if (p == limit() || *p != ':') return unsure();
+            p = scan(space(p + 1), level + 1);
+            if (p == nullptr) return nullptr;
+            p = space(p);
+            if (p == limit()) return unsure();
+            if (*p == '}') return p + 1;
+            if (*p != ',') return unsure();
+            p = space(p + 1);
+        }
+    }
+
+    BytesView text_;
+    std::size_t max_level_;
+    Qualifies qualifies_;
+    bool skip_root_;
+    Outcome outcome_ = Outcome::Unsure;
+    std::vector<Range> ranges_;
+    std::size_t end_ = 0;
+};
+
+// The candidate arrays of the first value of `text` (its first byte at
+// `first`), or no value to decline: the text nests deeper than `max_level`, or
+// holds more than whitespace after that value. Fails where the tokenizer
+// cannot read the text. The scan on pointers runs first, the exact one only
+// when it is unsure.
+template <class Qualifies>
+Result<std::optional<std::vector<Range>>> find(BytesView text, std::size_t first, std::size_t max_level,
+                                               Qualifies qualifies, bool skip_root = false) {
+    const auto only_space_after = [text](std::size_t end) { return skip_json_space(text, end) == text.size(); };
+    QuickScanner quick(text, max_level, qualifies, skip_root);
+    switch (quick.run(first)) {
+    case QuickScanner<Qualifies>::Outcome::TooDeep: return std::nullopt;
+    case QuickScanner<Qualifies>::Outcome::Read:
+        if (!only_space_after(quick.end())) return std::nullopt;
+        return quick.ranges();
+    case QuickScanner<Qualifies>::Outcome::Unsure: break;
+    }
+    Scanner scanner(text, first, max_level, qualifies, skip_root);
+    TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
+    if (!readable || !only_space_after(scanner.end())) return std::nullopt;
+    return scanner.ranges();
+}
+
+struct Replacement {
+    Range range;
+    Bytes block;
+};
+
+// The text with each range replaced by its block, in one buffer of exact size;
+// `kept` is in text order.
+inline Bytes splice(BytesView text, const std::vector<Replacement>& kept) {
+    std::size_t size = text.size();
+    for (const Replacement& r : kept) size = size - (r.range.end - r.range.start) + r.block.size();
+    Bytes out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (const Replacement& r : kept) {
+        out.append(text.substr(copied, r.range.start - copied));
+        out.append(r.block);
+        copied = r.range.end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+}  // namespace
+}  // namespace tovak::optimize::reference::candidate_scan
