@@ -1,4 +1,4 @@
-// Decimal text of 64-bit integers into a caller's buffer: exact for every value, no allocation.
+// Decimal text of 64-bit integers into a caller's buffer: exact for every value, no allocation; and its length.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,24 @@ inline char* write_signed(char* p, std::int64_t value) {
         magnitude = 0 - magnitude;
     }
     return write_unsigned(p, magnitude);
+}
+
+// How many digits `value` takes.
+inline std::size_t digits(std::uint64_t value) {
+    std::size_t n = 1;
+    for (; value >= 10; value /= 10) ++n;
+    return n;
+}
+
+// How many digits all the numbers below `n` take together.
+inline std::uint64_t digits_below(std::uint64_t n) {
+    std::uint64_t total = 0;
+    std::uint64_t low = 0;
+    for (std::uint64_t width = 1, high = 10;; ++width, high *= 10) {
+        if (n <= high || high > UINT64_MAX / 10) return total + (n - low) * width;
+        total += (high - low) * width;
+        low = high;
+    }
 }
 
 }  // namespace tovak::optimize::decimal

@@ -136,9 +136,28 @@ inline const char* skip_member_name(const char* p, const char* end) {
     return skip_space(p + 1, end);
 }
 
+// skip_member_name for a name that must also decode as it stands: no escape,
+// valid UTF-8. Anything else gives nullptr.
+inline const char* skip_plain_member_name(const char* p, const char* end) {
+    if (*p != '"') return nullptr;
+    const char* const close = scan::find_string_special(p + 1, end);
+    if (close == end || *close != '"') return nullptr;
+    const auto length = static_cast<std::size_t>(close - (p + 1));
+    if (scan::find_invalid_utf8(p + 1, length) != length) return nullptr;
+    p = skip_space(close + 1, end);
+    if (p == end || *p != ':') return nullptr;
+    return skip_space(p + 1, end);
+}
+
 namespace detail {
 
-template <bool Measure>
+template <bool PlainNames>
+inline const char* member_name(const char* p, const char* end) {
+    if constexpr (PlainNames) return skip_plain_member_name(p, end);
+    else return skip_member_name(p, end);
+}
+
+template <bool Measure, bool PlainNames = false>
 inline const char* skip_value(const char* p, const char* end, int max_depth, int* deepest) {
     bool in_object[kMaxDepth];
     int depth = 0;
@@ -159,7 +178,7 @@ inline const char* skip_value(const char* p, const char* end, int max_depth, int
             if constexpr (Measure) {
                 if (depth > *deepest) *deepest = depth;
             }
-            if (object && !(p = skip_member_name(p, end))) return nullptr;
+            if (object && !(p = member_name<PlainNames>(p, end))) return nullptr;
             continue;
         }
         default: p = skip_scalar(p, end);
@@ -180,7 +199,7 @@ inline const char* skip_value(const char* p, const char* end, int max_depth, int
             if (*p != ',') return nullptr;
             p = skip_space(p + 1, end);
             if (p == end) return nullptr;
-            if (object && !(p = skip_member_name(p, end))) return nullptr;
+            if (object && !(p = member_name<PlainNames>(p, end))) return nullptr;
             break;
         }
     }
@@ -199,6 +218,24 @@ inline const char* skip_value(const char* p, const char* end, int max_depth = kM
 inline const char* skip_value_measured(const char* p, const char* end, int max_depth, int& depth) {
     depth = 0;
     return detail::skip_value<true>(p, end, max_depth, &depth);
+}
+
+// From the first byte of an element of an array (or of a member value of an
+// object, `object`): whether that value and every element or member after it,
+// to the container's close, skip cleanly, each nesting at most `max_depth`
+// levels, with every member name among them plain (skip_plain_member_name).
+inline bool rest_is_clean(const char* p, const char* end, bool object, int max_depth) {
+    const char close = object ? '}' : ']';
+    for (;;) {
+        if (p == end || !(p = detail::skip_value<false, true>(p, end, max_depth, nullptr))) return false;
+        p = skip_space(p, end);
+        if (p == end) return false;
+        if (*p == close) return true;
+        if (*p != ',') return false;
+        p = skip_space(p + 1, end);
+        if (p == end) return false;
+        if (object && !(p = skip_plain_member_name(p, end))) return false;
+    }
 }
 
 // Whether a value already known to be well-formed nests non-empty containers

@@ -48,6 +48,18 @@ void JsonWriter::write_escaped_str(std::string_view bytes) {
     }
 }
 
+std::size_t JsonWriter::escaped_size(std::string_view bytes) {
+    std::size_t size = bytes.size();
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (;;) {
+        p = scan::find_string_special(p, end);
+        if (p == end) return size;
+        size += kEscape[static_cast<unsigned char>(*p)] == 'u' ? 5 : 1;
+        ++p;
+    }
+}
+
 void JsonWriter::i64(std::int64_t value) {
     comma_if_needed();
     char digits[decimal::kMaxText];

@@ -92,6 +92,8 @@ public:
     // Escapes quote, backslash and bytes below 0x20; copies every other byte,
     // UTF-8 sequences included, in runs.
     void write_escaped_str(std::string_view bytes);
+    // How many bytes write_escaped_str writes for `bytes`.
+    static std::size_t escaped_size(std::string_view bytes);
 
     const Bytes& buffer() const { return buf_; }
     Bytes into_bytes() && { return std::move(buf_); }

@@ -10,6 +10,11 @@
 // and values nested deeper than the decoder can walk wherever the block puts
 // them. A column without descendants keeps its objects' own text ({}) instead
 // of the marker, so that empty objects come back as they were.
+//
+// Rows are read once, and the block is declined as soon as a lower bound of its
+// length reaches what it must stay below; a decline that comes earlier than the
+// rules above would have come is only taken when the rest of the array could
+// not have made the reading fail (see rest_is_clean), else reading goes on.
 #include "compressors/optimize/strategies/columnar/array_compress.hpp"
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "compressors/optimize/shared/byte_arena.hpp"
+#include "compressors/optimize/shared/decimal.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/hash_slots.hpp"
 #include "compressors/optimize/shared/keyed_hash.hpp"
@@ -55,8 +61,12 @@ struct ArrayState {
     std::vector<Column> columns;  // the first `used` belong to the array at hand
     std::size_t used = 0;
     std::vector<std::uint32_t> row_order;
+    // The member orders of columns that held objects; the first `orders_used` are taken.
+    std::vector<std::vector<std::uint32_t>> member_orders;
+    std::size_t orders_used = 0;
     HashSlots children{kSmallTable};  // columns by (parent, member name)
-    HashSlots names{kSmallTable};     // columns by name
+    HashSlots names{kSmallTable};     // columns by name, once some name holds a "."
+    std::vector<BytesView> column_names;  // the same names, by column
     ByteArena arena;     // decoded names, joined names, and the blocks of arrays inside rows
     std::string joined;
     std::vector<BytesView> row_names;
@@ -64,13 +74,24 @@ struct ArrayState {
 
     void reset() {
         used = 0;
+        orders_used = 0;
         row_order.clear();
         children.clear();
         names.clear();
+        column_names.clear();
         arena.clear();
         row_names.clear();
     }
 };
+
+using decimal::digits;
+using decimal::digits_below;
+
+// Least bytes of a block, before its columns: {"_y":"columnar","_k":[],"_c":[]}
+// with the brackets of the last column counted in per column.
+constexpr std::size_t kLeastBlock = 31;
+// Least bytes an absent entry adds: null and a comma in "_c", a comma after its row number in "_a".
+constexpr std::size_t kAbsentEntry = 6;
 
 }  // namespace
 
@@ -121,6 +142,7 @@ public:
         if (!block_fits()) return std::nullopt;
         while (next) {
             if (*next != '{') return std::nullopt;
+            row_start_ = tok.position();
             TOVAK_TRY_ASSIGN(const Taken taken, take_row(tok));
             if (taken == Taken::No) return std::nullopt;
             TOVAK_TRY_ASSIGN(next, here(tok.array_step()));
@@ -132,13 +154,17 @@ public:
 
     // The rows of the object form: the member values of the object whose "{" is at `open`.
     Result<std::optional<BlockText>> run_object(std::size_t open) {
+        in_object_ = true;
+        least_ += 7;  // ,"_n":[ and ]
         Tokenizer tok(text_, open);
         TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, here(tok.known_object()));
         if (!name || !block_fits()) return std::nullopt;
         while (name) {
             s_.row_names.push_back(keep(*name));
+            least_ += name->size() + 3;
             TOVAK_TRY_ASSIGN(const char first, here(tok.peek()));
             if (first != '{') return std::nullopt;
+            row_start_ = tok.position();
             TOVAK_TRY_ASSIGN(const Taken taken, take_row(tok));
             if (taken == Taken::No) return std::nullopt;
             TOVAK_TRY_ASSIGN(name, here(tok.next_key()));
@@ -171,6 +197,7 @@ private:
     // skips cleanly leaves a fault in decoding a name standing.
     Result<Taken> take_row(Tokenizer& tok) {
         const std::size_t row_start = tok.position();
+        seen_ = 0;
         Result<Taken> taken = flatten_object(tok, Column::kRow, 0, row_start);
         if (!taken) {
             Tokenizer exact(text_, row_start);
@@ -178,12 +205,23 @@ private:
             return taken;
         }
         if (*taken == Taken::No) return Taken::No;
-        for (Column& column : columns())
-            if (column.seen_row != rows_) column.entries.push_back(Entry{});
+        // The columns this row left out: their absent entries are added when the column is next met.
+        least_ += (s_.used - seen_) * (kAbsentEntry + digits(rows_));
         ++rows_;
         // "_c" alone takes at least columns * (2 * rows + 1) bytes.
         if (s_.used * (2 * rows_ + 1) >= bound_) return Taken::No;
-        return Taken::Yes;
+        return over_bound() ? Taken::No : Taken::Yes;
+    }
+
+    // Whether the block is sure to be too long, and the array may be declined
+    // now: the bound says so, and reading on could not have failed. Once the
+    // rest of the array is found unclean, it is read to its end as before.
+    bool over_bound() {
+        if (least_ < bound_ || read_all_) return false;
+        const char* const end = text_.data() + text_.size();
+        if (fast::rest_is_clean(text_.data() + row_start_, end, in_object_, Tokenizer::kMaxDepth)) return true;
+        read_all_ = true;
+        return false;
     }
 
     // A fault in a value, named by the row's exact skip in take_row.
@@ -222,8 +260,10 @@ private:
         const char* const end = data + text_.size();
         Entry entry{data + start, 0, EntryKind::Value};
         if (first == '{') {
-            s_.columns[column].entries.push_back(Entry{data + start, 0, EntryKind::Object});
-            s_.columns[column].holds_object = true;
+            Column& c = s_.columns[column];
+            c.entries.push_back(Entry{data + start, 0, EntryKind::Object});
+            c.holds_object = true;
+            least_ += 2;
             TOVAK_TRY_ASSIGN(const Taken taken, flatten_object(tok, column, chain, start));
             if (taken == Taken::No) return Taken::No;
             return set_size(s_.columns[column].entries.back(), tok.position() - start);
@@ -263,7 +303,15 @@ private:
 
     Taken append(std::size_t column, const Entry& entry) {
         Column& c = s_.columns[column];
-        c.holds_value |= entry.kind == EntryKind::Value;
+        if (entry.kind == EntryKind::Value) {
+            c.holds_value = true;
+            // The column's first value text is written whole somewhere: in "_c" or in its dictionary.
+            if (!c.counted_text) {
+                c.counted_text = true;
+                least_ += entry.size - 1;
+            }
+        }
+        least_ += entry.kind == EntryKind::Null ? 5 : 2;
         c.entries.push_back(entry);
         return Taken::Yes;
     }
@@ -277,27 +325,45 @@ private:
 
     static constexpr std::size_t kDecline = static_cast<std::size_t>(-1);
 
+    // The member columns of `parent`, in the order the last object there gave them.
+    std::vector<std::uint32_t>& member_order(std::size_t parent) {
+        if (parent == Column::kRow) return s_.row_order;
+        Column& up = s_.columns[parent];
+        if (up.order == Column::kNoOrder) {
+            if (s_.orders_used == s_.member_orders.size()) s_.member_orders.emplace_back();
+            up.order = static_cast<std::uint32_t>(s_.orders_used++);
+            s_.member_orders[up.order].clear();
+        }
+        return s_.member_orders[up.order];
+    }
+
     // The column of member `name`, the `position`-th member of an object at
     // `parent`, marked as seen in this row; kDecline when the row names it a
     // second time, or the column cannot be made.
     std::size_t column_for(std::size_t parent, std::size_t position, BytesView name, bool nested) {
-        std::vector<std::uint32_t>& order = parent == Column::kRow ? s_.row_order : s_.columns[parent].member_order;
+        std::vector<std::uint32_t>* order = &member_order(parent);
         std::size_t column = kDecline;
         // Rows mostly repeat their members in the same order.
-        if (position < order.size() && s_.columns[order[position]].segment == name) {
-            column = order[position];
+        if (position < order->size() && s_.columns[(*order)[position]].segment == name) {
+            column = (*order)[position];
         } else {
             column = find_or_add(parent, name);
             if (column == kDecline) return kDecline;
             // The columns may have grown: look the order list up again.
-            std::vector<std::uint32_t>& list = parent == Column::kRow ? s_.row_order : s_.columns[parent].member_order;
-            if (position < list.size()) list[position] = static_cast<std::uint32_t>(column);
-            else list.push_back(static_cast<std::uint32_t>(column));
+            order = &member_order(parent);
+            if (position < order->size()) (*order)[position] = static_cast<std::uint32_t>(column);
+            else order->push_back(static_cast<std::uint32_t>(column));
         }
         Column& c = s_.columns[column];
         if (c.seen_row == rows_) return kDecline;  // one entry per row and column
         c.seen_row = rows_;
-        c.nested |= nested;
+        ++seen_;
+        c.absent_until(rows_);
+        ++c.rows;
+        if (nested && !c.nested) {
+            c.nested = true;
+            least_ += c.path_bytes - (c.segment.size() + 2);
+        }
         return column;
     }
 
@@ -310,34 +376,63 @@ private:
         if (found != HashSlots::kNone) return found;
         // The size rule, before the column's entries are made.
         if ((s_.used + 1) * (2 * (rows_ + 1) + 1) >= bound_) return kDecline;
-        BytesView segment = keep(name);
-        BytesView joined = segment;
+        const BytesView segment = keep(name);
         std::size_t chain = 1;
+        std::size_t path_bytes = 2 + segment.size() + 2;  // ["name"]
         if (parent != Column::kRow) {
             const Column& up = s_.columns[parent];
             chain = up.chain + 1;
-            s_.joined.assign(up.name).append(".").append(name);
-            joined = s_.arena.store(s_.joined);
+            path_bytes = up.path_bytes + 1 + segment.size() + 2;  // ,"name"
         }
         // Two columns with one name would share a dictionary and a key_map entry.
+        // Names joined with "." can only meet when some member name holds a "."
+        // (otherwise a name tells its path), so they are kept only from then on.
         const std::size_t index = s_.used;
-        const auto same_name = [&](std::size_t i) { return s_.columns[i].name == joined; };
-        if (!s_.names.find_or_insert(keyed_hash::hash(joined), index, same_name).second) return kDecline;
+        if (!dotted_ && segment.find('.') != BytesView::npos) start_names();
+        if (dotted_ && !add_name(index, parent, segment)) return kDecline;
         s_.children.find_or_insert(hash, index, [](std::size_t) { return false; });
         if (s_.used == s_.columns.size()) s_.columns.emplace_back();
         Column& column = s_.columns[s_.used++];
         column.reset();
         column.parent = parent;
         column.segment = segment;
-        column.name = joined;
         column.chain = chain;
-        column.entries.assign(rows_, Entry{});
+        column.path_bytes = path_bytes;
+        column.absent_until(rows_);
+        // Its key as a plain name, its brackets in "_c" and a comma in each of "_k" and "_c", and
+        // the rows before this one, absent.
+        least_ += segment.size() + 2 + 3 + kAbsentEntry * rows_ + digits_below(rows_);
+        if (over_bound()) return kDecline;
         return index;
+    }
+
+    // The name of a new column (its segments joined with "."), added to the
+    // names: false when another column has it already.
+    bool add_name(std::size_t index, std::size_t parent, BytesView segment) {
+        BytesView joined = segment;
+        if (parent != Column::kRow) {
+            s_.joined.assign(s_.column_names[parent]).append(".").append(segment);
+            joined = s_.arena.store(s_.joined);
+        }
+        const auto same_name = [&](std::size_t i) { return s_.column_names[i] == joined; };
+        if (!s_.names.find_or_insert(keyed_hash::hash(joined), index, same_name).second) return false;
+        s_.column_names.push_back(joined);
+        return true;
+    }
+
+    // The names of the columns made so far, from the first "." on.
+    void start_names() {
+        dotted_ = true;
+        for (std::size_t i = 0; i < s_.used; ++i) {
+            const bool added = add_name(i, s_.columns[i].parent, s_.columns[i].segment);
+            (void)added;  // no two of them can meet: none holds a "."
+        }
     }
 
     Result<std::optional<BlockText>> finish(std::optional<std::span<const BytesView>> names, std::size_t limit,
                                             std::size_t end) {
         if (rows_ < 2 || s_.used == 0) return std::nullopt;
+        for (Column& column : columns()) column.absent_until(rows_);
         for (const Column& column : columns()) {
             for (std::size_t up = column.parent; up != Column::kRow && !s_.columns[up].has_descendants;
                  up = s_.columns[up].parent)
@@ -346,7 +441,7 @@ private:
         // A value beside objects would come back as an object.
         for (const Column& column : columns())
             if (column.has_descendants && column.holds_value) return std::nullopt;
-        const std::optional<BytesView> block = write_block(columns(), names, limit, s_.block);
+        const std::optional<BytesView> block = write_block(columns(), rows_, names, limit, s_.block);
         if (!block) return std::nullopt;
         return BlockText{*block, end};
     }
@@ -359,6 +454,12 @@ private:
     std::size_t generation_;
     ArrayState& s_;
     std::size_t rows_ = 0;
+    std::size_t seen_ = 0;          // columns the current row has given an entry
+    std::size_t row_start_ = 0;     // where the current row begins
+    std::size_t least_ = kLeastBlock;  // bytes the block takes at least, from what is read so far
+    bool in_object_ = false;        // the rows are the member values of an object
+    bool read_all_ = false;         // the rest could fail: no early decline
+    bool dotted_ = false;           // some column name holds a "."
 };
 
 Result<std::optional<BlockText>> compress_array(const ArraySource& source, Placement where, StatePool& pool,
