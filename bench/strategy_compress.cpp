@@ -6,7 +6,7 @@
 // time over zstd-9's (strategies plus zstd on the final text, best runs).
 //
 // Usage: strategy_compress [--runs N] [--only pathtree|temporal|columnar] FILE...
-// --only runs that strategy alone on the file itself (for a profiler).
+// --only runs that strategy alone on the file itself (for a profiler; no digest).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             std::string outcome;
             if (!result) outcome = "error " + result.error().display();
             else if (!*result) outcome = "decline";
-            else outcome = std::to_string((*result)->size()) + " " + std::to_string(digest(**result)) +
+            else outcome = std::to_string((*result)->size()) + " " +
+                           (only != nullptr ? std::string("-") : std::to_string(digest(**result))) +
                            ((*result)->size() < input.size() ? " kept" : " longer");
             std::printf("%-36s %-9s %9.2f ms %7.1f MB/s  %s\n", base, s.name, best * 1e3,
                         static_cast<double>(input.size()) / best / 1e6, outcome.c_str());

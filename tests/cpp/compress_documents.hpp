@@ -26,8 +26,9 @@ public:
         records_left_ = big_ ? 40000 : 600;
         fields_ = schema(0);
         std::string text;
-        switch (pick(8)) {
+        switch (pick(9)) {
         case 0: text = object_of_objects(); break;
+        case 8: text = table(); break;
         case 6: text = listing(rows()); break;
         case 7: text = "{" + name("files") + ":" + listing(rows()) + "," + name("more") + ":" + listing(rows()) + "}"; break;
         case 1: text = "{" + name("meta") + ":" + scalar() + "," + name("rows") + ":" + records(rows(), 0) + "," +
@@ -199,6 +200,26 @@ private:
         return out + "}";
     }
 
+    // Members whose values are deep objects with names of every shape, one of
+    // them far longer than the rest: its members alone, as columns, may take
+    // more room than the whole text.
+    std::string table() {
+        std::string out = "{" + name("meta") + ":{\"v\":1}";
+        tree_left_ = pick(3) == 0 ? 30000 : 3000;
+        for (int i = 0, n = 1 + pick(4); i < n; ++i)
+            out += "," + name("part" + std::to_string(i)) + ":" + tree(i == 0 ? 4 + pick(4) : 1 + pick(2), 0);
+        return out + (pick(3) == 0 ? ",\"list\":" + records(rows(), 0) : "") + "}";
+    }
+
+    std::string tree(int levels, int depth) {
+        if (levels == 0 || tree_left_ <= 0) return pick(3) == 0 ? "[{\"k\":1},{\"k\":2}]" : scalar();
+        std::string out = "{";
+        for (int i = 0, n = 2 + pick(depth == 0 ? 12 : 6); i < n && --tree_left_ > 0; ++i)
+            out += std::string(i ? "," : "") + "\"" + (pick(15) == 0 ? std::string(name_shapes::pick(rng_)) : "m" + std::to_string(i)) +
+                   "\":" + tree(levels - 1, depth + 1);
+        return out + "}";
+    }
+
     std::string free_value(int depth) {
         switch (depth > 5 ? 0 : pick(4)) {
         case 0: return scalar();
@@ -252,6 +273,7 @@ private:
     bool spaced_ = false;
     bool big_ = false;
     int records_left_ = 0;  // keeps documents within a few megabytes
+    int tree_left_ = 0;
     std::vector<Field> fields_;
 };
 

@@ -86,3 +86,28 @@ TEST(CompressOracleTest, GeneratedDocumentsGiveWhatTheyGaveBefore) {
         std::printf("%s: %d rewrote, %d declined, %d failed\n", kStages[s].name, tally.rewrote[s], tally.declined[s], tally.failed[s]);
     }
 }
+
+// One row far longer than the rest, whose members as columns take more room
+// than the whole text: measured before it is read to its end. Clean, or with a
+// fault, an escaped name or deep nesting after the point where it is measured.
+TEST(CompressOracleTest, LongRowsGiveWhatTheyGaveBefore) {
+    const auto deep_members = [](int count, const std::string& odd) {
+        std::string out = "{";
+        for (int i = 0; i < count; ++i)
+            out += std::string(i ? "," : "") + R"("group_)" + std::to_string(i) +
+                   R"(":{"level_two":{"level_three":{"member":1}}})";
+        return out + odd + "}";
+    };
+    const std::string space(70000, ' ');
+    const std::string odds[] = {"", R"(,"\u00e9":1)", ",\"bad\xff\":1", R"(,"x":[)" + std::string(250, '[') +
+                                std::string(250, ']') + "]", R"(,"x":tru)", R"(,"_y":1)"};
+    Tally tally;
+    for (const std::string& odd : odds) {
+        for (const bool object : {true, false}) {
+            const std::string row = R"({"a":1,)" + space + R"("deep":)" + deep_members(3000, odd) + "}";
+            const std::string text = object ? R"({"first":{"a":2},"long":)" + row + R"(,"last":{"a":3}})"
+                                            : "[" + row + R"(,{"a":2},{"a":3}])";
+            EXPECT_TRUE(agrees(text, tally)) << odd << (object ? " in an object" : " in an array");
+        }
+    }
+}

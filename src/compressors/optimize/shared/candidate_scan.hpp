@@ -89,8 +89,9 @@ private:
 template <class Qualifies>
 class QuickScanner {
 public:
-    QuickScanner(BytesView text, std::size_t max_level, Qualifies qualifies, bool skip_root)
-        : text_(text), max_level_(max_level), qualifies_(qualifies), skip_root_(skip_root) {}
+    // `check_names`: names inside the arrays it collects are checked too (see plain_names).
+    QuickScanner(BytesView text, std::size_t max_level, Qualifies qualifies, bool skip_root, bool check_names = false)
+        : text_(text), max_level_(max_level), qualifies_(qualifies), skip_root_(skip_root), check_names_(check_names) {}
 
     enum class Outcome { Read, TooDeep, Unsure };
 
@@ -102,7 +103,11 @@ public:
     }
 
     const std::vector<Range>& ranges() const { return ranges_; }
+    std::vector<Range>& ranges() { return ranges_; }
     std::size_t end() const { return end_; }
+    // After a Read with `check_names`: every member name in the value is free
+    // of escapes and valid UTF-8, so decoding any of them cannot fail.
+    bool plain_names() const { return plain_names_; }
 
 private:
     const char* limit() const { return text_.data() + text_.size(); }
@@ -131,7 +136,11 @@ private:
     const char* scan_array(const char* p, std::size_t level) {
         const auto start = static_cast<std::size_t>(p - text_.data());
         if (qualifies_(text_, start)) {
-            const char* const end = fast::skip_value(p, limit());
+            const char* end = check_names_ && plain_names_ ? fast::skip_value_plain_names(p, limit()) : nullptr;
+            if (end == nullptr) {
+                plain_names_ = false;
+                end = fast::skip_value(p, limit());
+            }
             if (end == nullptr) return unsure();
             if (!(level == 1 && skip_root_))
                 ranges_.push_back(Range{start, static_cast<std::size_t>(end - text_.data()), level});
@@ -176,6 +185,8 @@ private:
     std::size_t max_level_;
     Qualifies qualifies_;
     bool skip_root_;
+    bool check_names_;
+    bool plain_names_ = true;  // outside collected arrays, a name that is not plain is unsure anyway
     Outcome outcome_ = Outcome::Unsure;
     std::vector<Range> ranges_;
     std::size_t end_ = 0;
@@ -184,24 +195,33 @@ private:
 // The candidate arrays of the first value of `text` (its first byte at
 // `first`), or no value to decline: the text nests deeper than `max_level`, or
 // holds more than whitespace after that value. Fails where the tokenizer
-// cannot read the text. The scan on pointers runs first, the exact one only
-// when it is unsure.
+// cannot read the text. The scan on pointers runs first (`quick`, once run),
+// the exact one only when it is unsure.
 template <class Qualifies>
-Result<std::optional<std::vector<Range>>> find(BytesView text, std::size_t first, std::size_t max_level,
-                                               Qualifies qualifies, bool skip_root = false) {
+Result<std::optional<std::vector<Range>>> find_after(QuickScanner<Qualifies>& quick,
+                                                     typename QuickScanner<Qualifies>::Outcome outcome, BytesView text,
+                                                     std::size_t first, std::size_t max_level, Qualifies qualifies,
+                                                     bool skip_root) {
     const auto only_space_after = [text](std::size_t end) { return skip_json_space(text, end) == text.size(); };
-    QuickScanner quick(text, max_level, qualifies, skip_root);
-    switch (quick.run(first)) {
+    switch (outcome) {
     case QuickScanner<Qualifies>::Outcome::TooDeep: return std::nullopt;
     case QuickScanner<Qualifies>::Outcome::Read:
         if (!only_space_after(quick.end())) return std::nullopt;
-        return quick.ranges();
+        return std::move(quick.ranges());
     case QuickScanner<Qualifies>::Outcome::Unsure: break;
     }
     Scanner scanner(text, first, max_level, qualifies, skip_root);
     TOVAK_TRY_ASSIGN(const bool readable, scanner.scan(text[first], 1));
     if (!readable || !only_space_after(scanner.end())) return std::nullopt;
     return scanner.ranges();
+}
+
+template <class Qualifies>
+Result<std::optional<std::vector<Range>>> find(BytesView text, std::size_t first, std::size_t max_level,
+                                               Qualifies qualifies, bool skip_root = false) {
+    QuickScanner quick(text, max_level, qualifies, skip_root);
+    const auto outcome = quick.run(first);
+    return find_after(quick, outcome, text, first, max_level, qualifies, skip_root);
 }
 
 struct Replacement {

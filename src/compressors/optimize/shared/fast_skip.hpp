@@ -213,6 +213,12 @@ inline const char* skip_value(const char* p, const char* end, int max_depth = kM
     return detail::skip_value<false>(p, end, max_depth, nullptr);
 }
 
+// skip_value for a value whose member names must also decode as they stand
+// (skip_plain_member_name): nullptr as well where one does not.
+inline const char* skip_value_plain_names(const char* p, const char* end, int max_depth = kMaxDepth) {
+    return detail::skip_value<false, true>(p, end, max_depth, nullptr);
+}
+
 // skip_value that also tells how deep the value nests: the levels of non-empty
 // containers, the value itself the first (0 for a scalar or an empty container).
 inline const char* skip_value_measured(const char* p, const char* end, int max_depth, int& depth) {
@@ -227,7 +233,7 @@ inline const char* skip_value_measured(const char* p, const char* end, int max_d
 inline bool rest_is_clean(const char* p, const char* end, bool object, int max_depth) {
     const char close = object ? '}' : ']';
     for (;;) {
-        if (p == end || !(p = detail::skip_value<false, true>(p, end, max_depth, nullptr))) return false;
+        if (p == end || !(p = skip_value_plain_names(p, end, max_depth))) return false;
         p = skip_space(p, end);
         if (p == end) return false;
         if (*p == close) return true;

@@ -43,6 +43,14 @@ inline std::size_t find_invalid_utf8(const char* p, std::size_t n) {
             i += 16;
         if (i >= n) break;
 #endif
+        // Names and short strings: eight ASCII bytes at a time.
+        while (n - i >= 8) {
+            std::uint64_t word;
+            __builtin_memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

@@ -29,6 +29,7 @@
 #include "compressors/optimize/shared/hash_slots.hpp"
 #include "compressors/optimize/shared/keyed_hash.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/columnar/columns.hpp"
 #include "compressors/optimize/strategies/columnar/rebuild.hpp"
@@ -87,6 +88,68 @@ struct ArrayState {
 using decimal::digits;
 using decimal::digits_below;
 
+// Least bytes that the members of the row object whose "{" is at `p` add to a
+// block as columns: every member at any depth through objects is a column of
+// its own (a row that names one twice is declined), with its key (its decoded
+// name taken as no longer than its plain bytes, an escaped one as empty), the
+// brackets and commas around its column and its own entry. Stops once `enough`
+// is reached, and wherever it cannot read on plainly, counting what it read.
+std::size_t row_columns_least(const char* p, const char* const end, std::size_t enough) {
+    std::size_t path[Tokenizer::kMaxDepth + 1];  // bytes of the open objects' keys, written as paths
+    std::size_t depth = 0;                       // open objects below the row
+    std::size_t total = 0;
+    p = fast::skip_space(p + 1, end);
+    if (p == end || *p == '}') return 0;
+    for (;;) {
+        // At a member name.
+        if (p == end || *p != '"') return total;
+        const char* const close = scan::find_string_special(p + 1, end);
+        if (close == end) return total;
+        std::size_t length = static_cast<std::size_t>(close - (p + 1));
+        if (*close == '"') {
+            p = close + 1;
+        } else {
+            length = 0;
+            if (!(p = fast::skip_string(p, end))) return total;
+        }
+        const std::size_t as_path = (depth == 0 ? 2 : path[depth - 1] + 1) + length + 2;
+        total += (depth == 0 ? length + 2 : as_path) + 3 + 2;
+        if (total >= enough) return total;
+        p = fast::skip_space(p, end);
+        if (p == end || *p != ':') return total;
+        p = fast::skip_space(p + 1, end);
+        if (p == end) return total;
+        if (*p == '{') {
+            if (depth == Tokenizer::kMaxDepth) return total;
+            p = fast::skip_space(p + 1, end);
+            if (p != end && *p != '}') {
+                path[depth++] = as_path;
+                continue;
+            }
+            if (p == end) return total;
+            ++p;
+        } else if (!(p = fast::skip_value(p, end))) {
+            return total;
+        }
+        // After a value: close objects until another member follows.
+        for (;;) {
+            p = fast::skip_space(p, end);
+            if (p == end) return total;
+            if (*p == ',') {
+                p = fast::skip_space(p + 1, end);
+                break;
+            }
+            if (*p != '}' || depth == 0) return total;
+            --depth;
+            ++p;
+        }
+    }
+}
+
+// A row this long is measured by row_columns_least before it is read further:
+// its members may take more room as columns than the whole text has.
+constexpr std::size_t kProbeRowAfter = 64 * 1024;
+
 // Least bytes of a block, before its columns: {"_y":"columnar","_k":[],"_c":[]}
 // with the brackets of the last column counted in per column.
 constexpr std::size_t kLeastBlock = 31;
@@ -95,9 +158,13 @@ constexpr std::size_t kAbsentEntry = 6;
 
 }  // namespace
 
-// One state per nesting of arrays, reused by siblings.
+// One state per nesting of arrays, reused by siblings; and how the arrays of
+// the current call may decline early.
 class StatePool {
 public:
+    EarlyDecline early = EarlyDecline::Check;
+    bool owed = false;  // an Owed early decline was taken
+
     ArrayState& at(std::size_t generation) {
         while (states_.size() < generation) states_.push_back(std::make_unique<ArrayState>());
         ArrayState& state = *states_[generation - 1];
@@ -216,12 +283,25 @@ private:
     // Whether the block is sure to be too long, and the array may be declined
     // now: the bound says so, and reading on could not have failed. Once the
     // rest of the array is found unclean, it is read to its end as before.
-    bool over_bound() {
-        if (least_ < bound_ || read_all_) return false;
+    bool over_bound() { return over_bound(least_); }
+    bool over_bound(std::size_t least) {
+        if (least < bound_ || read_all_) return false;
+        if (pool_.early == EarlyDecline::Trusted) return true;
+        if (pool_.early == EarlyDecline::Owed && generation_ == 1) {
+            pool_.owed = true;
+            return true;
+        }
         const char* const end = text_.data() + text_.size();
         if (fast::rest_is_clean(text_.data() + row_start_, end, in_object_, Tokenizer::kMaxDepth)) return true;
         read_all_ = true;
         return false;
+    }
+
+    // Whether the current row has run long enough to be measured, once.
+    bool long_row() {
+        if (probed_row_ == rows_ || here_ - row_start_ < std::max(kProbeRowAfter, bound_ / 32)) return false;
+        probed_row_ = rows_;
+        return bound_ > kLeastBlock;
     }
 
     // A fault in a value, named by the row's exact skip in take_row.
@@ -243,6 +323,7 @@ private:
             if (**name == kTypeMember) return Taken::No;
             const std::size_t value_start = skip_json_space(text_, tok.position());
             if (value_start == text_.size()) return value_fault();
+            here_ = value_start;
             const char first = text_[value_start];
             const std::size_t column = column_for(parent, position, **name, first == '{' || chain > 0);
             if (column == kDecline) return Taken::No;
@@ -376,6 +457,9 @@ private:
         if (found != HashSlots::kNone) return found;
         // The size rule, before the column's entries are made.
         if ((s_.used + 1) * (2 * (rows_ + 1) + 1) >= bound_) return kDecline;
+        if (long_row() && over_bound(kLeastBlock + row_columns_least(text_.data() + row_start_, text_.data() + text_.size(),
+                                                                     bound_ - kLeastBlock)))
+            return kDecline;
         const BytesView segment = keep(name);
         std::size_t chain = 1;
         std::size_t path_bytes = 2 + segment.size() + 2;  // ["name"]
@@ -456,6 +540,8 @@ private:
     std::size_t rows_ = 0;
     std::size_t seen_ = 0;          // columns the current row has given an entry
     std::size_t row_start_ = 0;     // where the current row begins
+    std::size_t here_ = 0;          // the member value being read
+    std::size_t probed_row_ = Column::kNever;  // the row measured by row_columns_least
     std::size_t least_ = kLeastBlock;  // bytes the block takes at least, from what is read so far
     bool in_object_ = false;        // the rows are the member values of an object
     bool read_all_ = false;         // the rest could fail: no early decline
@@ -482,13 +568,21 @@ Result<std::optional<CompressedBlock>> owned(const Result<std::optional<BlockTex
 ArraysCompression::ArraysCompression() : pool_(std::make_unique<StatePool>()) {}
 ArraysCompression::~ArraysCompression() = default;
 
-Result<std::optional<CompressedBlock>> ArraysCompression::array(const ArraySource& source, Placement where) {
+Result<std::optional<CompressedBlock>> ArraysCompression::array(const ArraySource& source, Placement where,
+                                                                EarlyDecline early) {
+    pool_->early = early;
+    pool_->owed = false;
     return owned(compress_array(source, where, *pool_, 1));
 }
 
-Result<std::optional<CompressedBlock>> ArraysCompression::object(BytesView text, std::size_t first, std::size_t bound) {
+Result<std::optional<CompressedBlock>> ArraysCompression::object(BytesView text, std::size_t first, std::size_t bound,
+                                                                 EarlyDecline early) {
+    pool_->early = early;
+    pool_->owed = false;
     return owned(ArrayCompressor(text, 0, bound, Placement{1, 1}, *pool_, 1).run_object(first));
 }
+
+bool ArraysCompression::check_owed() const { return pool_->owed; }
 
 Result<std::optional<CompressedBlock>> try_compress_array(const ArraySource& source, Placement where) {
     return ArraysCompression().array(source, where);

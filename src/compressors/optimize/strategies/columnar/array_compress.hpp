@@ -32,6 +32,14 @@ struct ArraySource {
     bool bound_is_length;
 };
 
+// How an array may be declined before its end, once its block is sure to be
+// too long: the old reading would have gone on, so it must not have failed.
+enum class EarlyDecline : std::uint8_t {
+    Check,    // after checking that the rest of the array reads without fault
+    Trusted,  // at once: the whole text is known to read without fault
+    Owed,     // the outermost array or object at once, its check left to the caller (check_owed)
+};
+
 struct CompressedBlock {
     Bytes bytes;
     std::size_t end;  // just after the array or object, in the source text
@@ -49,8 +57,13 @@ public:
     ArraysCompression();
     ~ArraysCompression();
 
-    [[nodiscard]] Result<std::optional<CompressedBlock>> array(const ArraySource& source, Placement where);
-    [[nodiscard]] Result<std::optional<CompressedBlock>> object(BytesView text, std::size_t first, std::size_t bound);
+    [[nodiscard]] Result<std::optional<CompressedBlock>> array(const ArraySource& source, Placement where,
+                                                               EarlyDecline early = EarlyDecline::Check);
+    [[nodiscard]] Result<std::optional<CompressedBlock>> object(BytesView text, std::size_t first, std::size_t bound,
+                                                                EarlyDecline early = EarlyDecline::Check);
+    // After a call with EarlyDecline::Owed: whether it declined early, so that
+    // the decline stands only if the rest of the text reads without fault.
+    bool check_owed() const;
 
 private:
     std::unique_ptr<StatePool> pool_;

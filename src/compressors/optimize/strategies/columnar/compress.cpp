@@ -49,13 +49,13 @@ using candidate_scan::Replacement;
 
 // Every candidate compressed; the kept blocks spliced into one buffer of exact size.
 Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Range>& ranges,
-                                           ArraysCompression& compression) {
+                                           ArraysCompression& compression, EarlyDecline early) {
     std::vector<Replacement> kept;
     for (const Range& range : ranges) {
         const std::size_t length = range.end - range.start;
         TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
                          compression.array(ArraySource{text, range.start, length, true},
-                                           Placement{range.level, range.level}));
+                                           Placement{range.level, range.level}, early));
         if (block) {
             kept.push_back(Replacement{range, std::move(block->bytes)});
             continue;
@@ -70,6 +70,15 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
     return candidate_scan::splice(text, kept);
 }
 
+// The whole text as one block: the array, or the object of objects, at `first`.
+Result<std::optional<CompressedBlock>> whole_text_block(BytesView text, std::size_t first,
+                                                        ArraysCompression& compression, EarlyDecline early) {
+    if (text[first] == '[')
+        return compression.array(ArraySource{text, 0, text.size(), true}, Placement{1, 1}, early);
+    if (text[first] == '{' && !is_columnar_format(text)) return compression.object(text, first, text.size(), early);
+    return std::nullopt;
+}
+
 Result<std::optional<Bytes>> compress_text(BytesView text) {
     const std::size_t first = skip_json_space(text, 0);
     if (first >= text.size())
@@ -82,20 +91,27 @@ Result<std::optional<Bytes>> compress_text(BytesView text) {
         return std::move(block.bytes);
     };
     ArraysCompression compression;
-    bool root_tried = false;
-    if (text[first] == '[') {
-        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
-                         compression.array(ArraySource{text, 0, text.size(), true}, Placement{1, 1}));
-        if (block) return whole(*block);
-        root_tried = true;
-    } else if (text[first] == '{' && !is_columnar_format(text)) {
-        TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block, compression.object(text, first, text.size()));
+    // A whole text declined early owes the check that the rest reads without
+    // fault; the scan below reads all of it anyway, and pays it when it can.
+    TOVAK_TRY_ASSIGN(std::optional<CompressedBlock> block,
+                     whole_text_block(text, first, compression, EarlyDecline::Owed));
+    if (block) return whole(*block);
+    const bool owed = compression.check_owed();
+    const bool root_tried = text[first] == '[';
+    using Quick = candidate_scan::QuickScanner<decltype(&qualifies)>;
+    Quick quick(text, kMaxScanLevel, qualifies, root_tried, owed);
+    const Quick::Outcome outcome = quick.run(first);
+    // Names inside the candidates are only checked when a check is owed.
+    const bool clean = owed && outcome == Quick::Outcome::Read && quick.plain_names();
+    if (owed && !clean) {
+        // Read again as before, to the fault if there is one.
+        TOVAK_TRY_ASSIGN(block, whole_text_block(text, first, compression, EarlyDecline::Check));
         if (block) return whole(*block);
     }
     TOVAK_TRY_ASSIGN(const std::optional<std::vector<Range>> ranges,
-                     candidate_scan::find(text, first, kMaxScanLevel, qualifies, root_tried));
+                     candidate_scan::find_after(quick, outcome, text, first, kMaxScanLevel, &qualifies, root_tried));
     if (!ranges || ranges->empty()) return std::nullopt;
-    return splice_blocks(text, *ranges, compression);
+    return splice_blocks(text, *ranges, compression, clean ? EarlyDecline::Trusted : EarlyDecline::Check);
 }
 
 }  // namespace
