@@ -12,7 +12,7 @@
 
 namespace tovak::python {
 
-// Reserving calls into the interpreter: the core writes into it with the GIL held.
+// Reserving creates a bytes object: the core calls it holding the interpreter lock.
 class BytesObjectSink final : public OutputSink {
 public:
     char* reserve(std::size_t size) override {
