@@ -19,24 +19,34 @@ public:
 
     // The id of `name`, copying it in when it is new. Ids count from 0 in order of first sight.
     Id intern(std::string_view name) {
-        const auto same = [this, name](std::size_t index) { return names_[index] == name; };
-        const auto [index, added] = slots_.find_or_insert(keyed_hash::hash(name), names_.size(), same);
-        if (added) names_.emplace_back(name);
+        const auto same = [this, name](std::size_t index) { return this->name(static_cast<Id>(index)) == name; };
+        const auto [index, added] = slots_.find_or_insert(keyed_hash::hash(name), spans_.size(), same);
+        if (added) {
+            spans_.push_back(Span{bytes_.size(), name.size()});
+            bytes_.append(name);
+        }
         return static_cast<Id>(index);
     }
 
     std::optional<Id> find(std::string_view name) const {
-        const auto same = [this, name](std::size_t index) { return names_[index] == name; };
+        const auto same = [this, name](std::size_t index) { return this->name(static_cast<Id>(index)) == name; };
         const std::size_t index = slots_.find(keyed_hash::hash(name), same);
         if (index == HashSlots::kNone) return std::nullopt;
         return static_cast<Id>(index);
     }
 
-    std::string_view name(Id id) const { return names_[id]; }
-    std::size_t size() const { return names_.size(); }
+    // Valid until the next new name.
+    std::string_view name(Id id) const { return std::string_view(bytes_.data() + spans_[id].start, spans_[id].size); }
+    std::size_t size() const { return spans_.size(); }
 
 private:
-    std::vector<std::string> names_;
+    // Every name's bytes one after the other in one buffer, so that a new name allocates nothing as a rule.
+    struct Span {
+        std::size_t start;
+        std::size_t size;
+    };
+    std::string bytes_;
+    std::vector<Span> spans_;
     HashSlots slots_{16};
 };
 

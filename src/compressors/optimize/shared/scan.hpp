@@ -31,6 +31,31 @@ inline const char* find_string_special(const char* p, const char* end) {
     return p;
 }
 
+// find_string_special that also clears `ascii` unless every byte before the
+// one it returns is ASCII (such bytes are valid UTF-8 without a closer look).
+inline const char* find_string_special(const char* p, const char* end, bool& ascii) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i max_control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, max_control), v);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+            if (high & (mask ^ (mask - 1)) & ~mask) ascii = false;  // high bits below the first hit
+            return p + __builtin_ctz(mask);
+        }
+        if (high != 0) ascii = false;
+        p += 16;
+    }
+#endif
+    for (; p != end && !is_string_special(static_cast<unsigned char>(*p)); ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80) ascii = false;
+    return p;
+}
+
 // Offset of the first byte of the first invalid UTF-8 sequence in [p, p + n),
 // or n when all of it is valid (no overlongs, no surrogates, at most U+10FFFF).
 inline std::size_t find_invalid_utf8(const char* p, std::size_t n) {

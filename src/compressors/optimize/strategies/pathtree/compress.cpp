@@ -80,8 +80,6 @@ bool qualifies(BytesView text, std::size_t open) {
     return member && *member;
 }
 
-bool begins_container(BytesView value) { return value.front() == '{' || value.front() == '['; }
-
 bool has_repeated_name(std::span<const Attribute> record, std::vector<std::string_view>& scratch) {
     if (record.size() <= kPairwiseNameCheck) {
         for (std::size_t i = 0; i < record.size(); ++i)
@@ -153,6 +151,7 @@ private:
             if (*next != '{') return std::nullopt;
             has_path_ = false;
             repeated_path_member_ = false;
+            deepest_value_ = 0;
             const std::size_t first_attribute = analysis_.tree.attributes().size();
             TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok.known_object()));
             while (name) {
@@ -193,7 +192,13 @@ private:
         }
         const BytesView kept = borrowed(name) ? name : analysis_.tree.keep(name);
         const std::size_t start = tok.position();
-        TOVAK_TRY(from_token(tok.known_skip()));
+        // Skipped and measured in one go; a fault is named by the tokenizer's own skip.
+        int depth = 0;
+        const char* const data = text_.data();
+        const char* const after = fast::skip_value_measured(data + start, data + text_.size(), Tokenizer::kMaxDepth, depth);
+        if (after == nullptr) return from_token(tok.known_skip());
+        tok.set_position(static_cast<std::size_t>(after - data));
+        deepest_value_ = std::max(deepest_value_, depth);
         analysis_.tree.attributes().push_back(Attribute{kept, tok.slice_to_current(start)});
         return {};
     }
@@ -205,8 +210,7 @@ private:
         if (record.empty() || !leaf_reads_back(record) || has_repeated_name(record, names_)) return false;
         if (!split_path()) return false;
         const std::size_t value_budget = depth_budget_ - kBlockOverhead - segments_.size();
-        for (const Attribute& a : record)
-            if (begins_container(a.value) && fast::nests_deeper_than(a.value, static_cast<int>(value_budget))) return false;
+        if (static_cast<std::size_t>(deepest_value_) > value_budget) return false;
         return analysis_.tree.add_record(segments_, path_.size(), first_attribute, path_borrowed_);
     }
 
@@ -265,6 +269,7 @@ private:
     bool path_borrowed_ = false;
     bool has_path_ = false;
     bool repeated_path_member_ = false;
+    int deepest_value_ = 0;  // the deepest nesting among the record's attribute values
     std::vector<BytesView> segments_;
     std::vector<std::string_view> names_;
 };

@@ -84,6 +84,7 @@ private:
     };
 
     bool read_string(std::string_view& decoded);
+    bool read_escaped_string(std::string_view& decoded);
     bool member(std::string_view name);
     Id intern(std::string_view name, std::size_t position);
     void open(bool object);
@@ -105,8 +106,9 @@ private:
     std::vector<Id> local_names_;
     std::vector<Id> local_formats_;
     std::size_t local_patches_ = 0;
-    // Names that are views of the text, by member position.
-    RecentNames<Id> recent_names_;
+    // Names that are views of the text, by nesting and member position: the
+    // records of a list, and the objects inside them, repeat their names.
+    std::vector<RecentNames<Id>> recent_names_;
 };
 
 bool Scan::run(std::size_t first) {
@@ -158,16 +160,20 @@ bool Scan::run(std::size_t first) {
 
 // At a string's opening quote: its decoded text (a view of the input when it
 // has no escapes), or false where the tokenizer's string read would fail.
-bool Scan::read_string(std::string_view& decoded) {
-    const char* const quote = scan::find_string_special(p_ + 1, end_);
-    if (quote != end_ && *quote == '"') {
-        const auto length = static_cast<std::size_t>(quote - (p_ + 1));
-        if (scan::find_invalid_utf8(p_ + 1, length) != length) return false;
-        decoded = std::string_view(p_ + 1, length);
-        p_ = quote + 1;
-        return true;
-    }
-    // Escapes are decoded by the tokenizer, into its scratch buffer kept from one string to the next.
+inline bool Scan::read_string(std::string_view& decoded) {
+    bool ascii = true;
+    const char* const quote = scan::find_string_special(p_ + 1, end_, ascii);
+    if (quote == end_ || *quote != '"') [[unlikely]]
+        return read_escaped_string(decoded);
+    const auto length = static_cast<std::size_t>(quote - (p_ + 1));
+    if (!ascii && scan::find_invalid_utf8(p_ + 1, length) != length) return false;
+    decoded = std::string_view(p_ + 1, length);
+    p_ = quote + 1;
+    return true;
+}
+
+// Escapes are decoded by the tokenizer, into its scratch buffer kept from one string to the next.
+bool Scan::read_escaped_string(std::string_view& decoded) {
     tok_.set_position(offset());
     const auto text = tok_.next_str();
     if (!text) return false;
@@ -221,8 +227,12 @@ bool Scan::member(std::string_view name) {
     if (c == '-' || fast::is_digit(c)) {
         const char* const number_end = fast::skip_number(p_, end_);
         if (number_end == nullptr) return false;
-        const auto value = int_parse::parse_i64(std::string_view(p_, static_cast<std::size_t>(number_end - p_)));
+        const std::string_view number(p_, static_cast<std::size_t>(number_end - p_));
         p_ = number_end;
+        // Only a plain integer of 9, 10, 12 or 13 digits can be an epoch value in range.
+        const std::size_t n = number.size();
+        const bool may_be_epoch = (n == 9 || n == 10 || n == 12 || n == 13) && c != '-';
+        const auto value = may_be_epoch ? int_parse::parse_i64(number) : std::unexpected(int_parse::IntError::Empty);
         const std::optional<TimeFormat> format = value ? epoch_format(*value) : std::nullopt;
         if (!format) {
             s.disqualified = true;
@@ -238,11 +248,13 @@ bool Scan::member(std::string_view name) {
 Id Scan::intern(std::string_view name, std::size_t position) {
     const std::less<const char*> before;
     const bool view_of_text = !before(name.data(), begin_) && !before(end_, name.data() + name.size());
+    if (frames_.size() > recent_names_.size()) recent_names_.resize(frames_.size());
+    RecentNames<Id>& recent = recent_names_[frames_.size() - 1];
     if (view_of_text)
-        if (const Id* const known = recent_names_.find(position, name)) return *known;
+        if (const Id* const known = recent.find(position, name)) return *known;
     const Id id = names.intern(name);
     if (id == state.size()) state.emplace_back();
-    if (view_of_text) recent_names_.remember(position, name, id);
+    if (view_of_text) recent.remember(position, name, id);
     return id;
 }
 
