@@ -129,6 +129,7 @@ private:
             if (pick(3) == 0) row += ",\"mode\":\"" + std::string(pick(2) ? "r" : "rw") + "\"";
             if (pick(4) == 0) row += ",\"meta\":" + record(fields_, 2);
             if (pick(50) == 0) row += ",\"" + std::string(name_shapes::pick(rng_)) + "\":" + scalar();
+            if (pick(60) == 0) row += pick(2) ? ",\"mode\":0" : ",\"\\u006dode\":0";  // a name twice, maybe spelled anew
             out += (i ? "," + space() : "") + (pick(80) == 0 ? scalar() : row + "}");
         }
         return out + space() + "]";

@@ -123,7 +123,7 @@ private:
     const char* scan(const char* p, std::size_t level) {
         if (p == limit()) return unsure();
         if (*p != '[' && *p != '{') {
-            const char* const end = fast::skip_value(p, limit(), 0);
+            const char* const end = fast::skip_scalar(p, limit());
             return end != nullptr ? end : unsure();
         }
         if (level > max_level_) {
@@ -165,10 +165,11 @@ private:
         for (;;) {
             // A name without escapes, its bytes valid UTF-8: what decoding would accept.
             if (p == limit() || *p != '"') return unsure();
-            const char* const name_end = scan::find_string_special(p + 1, limit());
+            bool ascii = true;
+            const char* const name_end = scan::find_string_special(p + 1, limit(), ascii);
             if (name_end == limit() || *name_end != '"') return unsure();
             const auto length = static_cast<std::size_t>(name_end - (p + 1));
-            if (scan::find_invalid_utf8(p + 1, length) != length) return unsure();
+            if (!ascii && scan::find_invalid_utf8(p + 1, length) != length) return unsure();
             p = space(name_end + 1);
             if (p == limit() || *p != ':') return unsure();
             p = scan(space(p + 1), level + 1);

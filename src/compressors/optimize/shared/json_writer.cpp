@@ -26,23 +26,23 @@ constexpr std::array<char, 256> kEscape = [] {
 
 }  // namespace
 
-void JsonWriter::write_escaped_str(std::string_view bytes) {
+void JsonWriter::append_escaped(Bytes& out, std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     // The bytes that need escaping are exactly a string's special bytes.
     for (;;) {
         const char* special = scan::find_string_special(p, end);
-        buf_.append(p, special);
+        out.append(p, special);
         if (special == end) return;
         const auto c = static_cast<unsigned char>(*special);
         const char e = kEscape[c];
         if (e == 'u') {
             static constexpr char kHex[] = "0123456789abcdef";
             const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-            buf_.append(esc, 6);
+            out.append(esc, 6);
         } else {
             const char esc[2] = {'\\', e};
-            buf_.append(esc, 2);
+            out.append(esc, 2);
         }
         p = special + 1;
     }

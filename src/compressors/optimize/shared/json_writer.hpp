@@ -91,7 +91,9 @@ public:
 
     // Escapes quote, backslash and bytes below 0x20; copies every other byte,
     // UTF-8 sequences included, in runs.
-    void write_escaped_str(std::string_view bytes);
+    void write_escaped_str(std::string_view bytes) { append_escaped(buf_, bytes); }
+    // The same onto any buffer, for writers that place their own commas.
+    static void append_escaped(Bytes& out, std::string_view bytes);
     // How many bytes write_escaped_str writes for `bytes`.
     static std::size_t escaped_size(std::string_view bytes);
 

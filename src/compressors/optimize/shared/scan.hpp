@@ -2,6 +2,7 @@
 // and UTF-8 validation. Never read past `end` (input buffers are not padded).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,31 @@
 namespace tovak::optimize::scan {
 
 inline bool is_string_special(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+namespace detail {
+
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    __builtin_memcpy(&word, p, 8);
+    return word;
+}
+
+// The high bit of each byte of a little-endian word that is a quote, a
+// backslash or below 0x20; bytes above the lowest one set may be marked
+// wrongly, so only the lowest counts.
+inline std::uint64_t special_bytes(std::uint64_t x) {
+    const std::uint64_t quote = x ^ (kOnes * '"');
+    const std::uint64_t backslash = x ^ (kOnes * '\\');
+    const std::uint64_t zero_quote = (quote - kOnes) & ~quote;
+    const std::uint64_t zero_backslash = (backslash - kOnes) & ~backslash;
+    const std::uint64_t control = (x - kOnes * 0x20) & ~x;
+    return (zero_quote | zero_backslash | control) & kHighBits;
+}
+
+}  // namespace detail
 
 // First byte in [p, end) that is a quote, a backslash or below 0x20; `end` if none.
 inline const char* find_string_special(const char* p, const char* end) {
@@ -27,6 +53,13 @@ inline const char* find_string_special(const char* p, const char* end) {
         p += 16;
     }
 #endif
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            if (const std::uint64_t mask = detail::special_bytes(detail::load8(p)))
+                return p + (__builtin_ctzll(mask) >> 3);
+            p += 8;
+        }
+    }
     while (p != end && !is_string_special(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
@@ -51,6 +84,17 @@ inline const char* find_string_special(const char* p, const char* end, bool& asc
         p += 16;
     }
 #endif
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            const std::uint64_t word = detail::load8(p);
+            if (const std::uint64_t mask = detail::special_bytes(word)) {
+                if (word & (mask ^ (mask - 1)) & ~mask & detail::kHighBits) ascii = false;
+                return p + (__builtin_ctzll(mask) >> 3);
+            }
+            if (word & detail::kHighBits) ascii = false;
+            p += 8;
+        }
+    }
     for (; p != end && !is_string_special(static_cast<unsigned char>(*p)); ++p)
         if (static_cast<unsigned char>(*p) >= 0x80) ascii = false;
     return p;

@@ -18,6 +18,7 @@
 #include "compressors/optimize/strategies/columnar/array_compress.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -251,11 +252,11 @@ private:
 
     // A decoded name kept for the life of the compression: a view of the text
     // when it is one (no escapes), else a copy.
-    BytesView keep(BytesView name) {
+    BytesView keep(BytesView name) { return in_text(name) ? name : s_.arena.store(name); }
+
+    bool in_text(BytesView name) const {
         const std::less<const char*> before;
-        if (!before(name.data(), text_.data()) && !before(text_.data() + text_.size(), name.data() + name.size()))
-            return name;
-        return s_.arena.store(name);
+        return !before(name.data(), text_.data()) && !before(text_.data() + text_.size(), name.data() + name.size());
     }
 
     // process_row for the row object at the tokenizer, flattened in one pass
@@ -313,25 +314,74 @@ private:
     // at column `parent` (kRow: the row itself), `chain` members below the row.
     // Name faults count indices from the object's own start.
     Result<Taken> flatten_object(Tokenizer& tok, std::size_t parent, std::size_t chain, std::size_t object_start) {
-        auto name = tok.known_object();
         for (std::size_t position = 0;; ++position) {
-            if (!name) return std::unexpected(from_token(std::move(name), object_start).error());
-            if (!*name) return Taken::Yes;
+            // Members repeat from row to row: a name whose bytes are those of
+            // the column the last object here had at this position is taken
+            // as that column; any other is read by the tokenizer.
+            std::size_t column = known_member(tok, parent, position);
+            std::string_view name;
+            if (column == kEnd) return Taken::Yes;
+            if (column == kUnknown) {
+                auto read = position == 0 ? tok.known_object() : tok.next_key();
+                if (!read) return std::unexpected(from_token(std::move(read), object_start).error());
+                if (!*read) return Taken::Yes;
+                name = **read;
+            }
             // The object must stay readable where it stands once the block is rebuilt.
             if (position == 0 && where_.orig + 1 + chain > kMaxLevel) return Taken::No;
-            // Column order could make "_y" the first member of a rebuilt object.
-            if (**name == kTypeMember) return Taken::No;
-            const std::size_t value_start = skip_json_space(text_, tok.position());
+            // Column order could make "_y" the first member of a rebuilt object (no column has that name).
+            if (column == kUnknown && name == kTypeMember) return Taken::No;
+            const char* const data = text_.data();
+            const auto value_start = static_cast<std::size_t>(fast::skip_space(data + tok.position(), data + text_.size()) - data);
             if (value_start == text_.size()) return value_fault();
             here_ = value_start;
             const char first = text_[value_start];
-            const std::size_t column = column_for(parent, position, **name, first == '{' || chain > 0);
+            const bool nested = first == '{' || chain > 0;
+            column = column == kUnknown ? column_for(parent, position, name, nested) : seen(column, nested);
             if (column == kDecline) return Taken::No;
             tok.set_position(value_start);
             TOVAK_TRY_ASSIGN(const Taken taken, take_value(tok, column, chain + 1, first));
             if (taken == Taken::No) return Taken::No;
-            name = tok.next_key();
         }
+    }
+
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-2);
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-3);
+
+    // At the object's "{" (position 0) or just after a member value: kEnd,
+    // the tokenizer past the object's "}"; the column of a member whose name
+    // stands in the bytes that column's name stood in, the tokenizer past its
+    // colon; else kUnknown, the tokenizer where it was.
+    std::size_t known_member(Tokenizer& tok, std::size_t parent, std::size_t position) {
+        const char* const data = text_.data();
+        const char* const end = data + text_.size();
+        const char* p = fast::skip_space(data + tok.position() + (position == 0 ? 1 : 0), end);
+        if (p == end) return kUnknown;
+        if (*p == '}') {
+            tok.set_position(static_cast<std::size_t>(p + 1 - data));
+            return kEnd;
+        }
+        if (position != 0) {
+            if (*p != ',') return kUnknown;
+            p = fast::skip_space(p + 1, end);
+        }
+        const std::vector<std::uint32_t>* order = &s_.row_order;
+        if (parent != Column::kRow) {
+            const std::uint32_t list = s_.columns[parent].order;
+            if (list == Column::kNoOrder) return kUnknown;
+            order = &s_.member_orders[list];
+        }
+        if (position >= order->size()) return kUnknown;
+        const std::size_t column = (*order)[position];
+        const Column& c = s_.columns[column];
+        const std::size_t quoted = c.segment.size() + 2;
+        if (!c.plain_name || static_cast<std::size_t>(end - p) <= quoted ||
+            std::memcmp(p, c.segment.data() - 1, quoted) != 0)
+            return kUnknown;
+        p = fast::skip_space(p + quoted, end);
+        if (p == end || *p != ':') return kUnknown;
+        tok.set_position(static_cast<std::size_t>(p + 1 - data));
+        return column;
     }
 
     // The value at the tokenizer, the member `column` at `chain`, into the column.
@@ -435,11 +485,16 @@ private:
             if (position < order->size()) (*order)[position] = static_cast<std::uint32_t>(column);
             else order->push_back(static_cast<std::uint32_t>(column));
         }
+        return seen(column, nested);
+    }
+
+    // The column marked as seen in this row; kDecline when the row names it a second time.
+    std::size_t seen(std::size_t column, bool nested) {
         Column& c = s_.columns[column];
         if (c.seen_row == rows_) return kDecline;  // one entry per row and column
         c.seen_row = rows_;
         ++seen_;
-        c.absent_until(rows_);
+        if (c.rows != rows_) c.absent_until(rows_);
         ++c.rows;
         if (nested && !c.nested) {
             c.nested = true;
@@ -480,6 +535,7 @@ private:
         column.reset();
         column.parent = parent;
         column.segment = segment;
+        column.plain_name = in_text(name);  // read from the text between its quotes
         column.chain = chain;
         column.path_bytes = path_bytes;
         column.absent_until(rows_);
@@ -552,6 +608,13 @@ Result<std::optional<BlockText>> compress_array(const ArraySource& source, Place
                                                 std::size_t generation) {
     // Blocks nest no deeper than the decoder rebuilds them.
     if (generation > kMaxBlockNesting) return std::nullopt;
+    // Arrays of anything but objects are common inside rows: declined before a state is taken.
+    const char* const end = source.text.data() + source.text.size();
+    const char* p = fast::skip_space(source.text.data() + source.start, end);
+    if (p != end && *p == '[') {
+        p = fast::skip_space(p + 1, end);
+        if (p != end && *p != '{') return std::nullopt;
+    }
     return ArrayCompressor(source.text, source.start, source.bound, where, pool, generation)
         .run_array(source.bound_is_length);
 }

@@ -46,6 +46,7 @@ struct Column {
     bool holds_object = false;
     bool holds_value = false;    // a value that is neither an object nor null
     bool counted_text = false;   // a value text of it has entered the size bound
+    bool plain_name = false;     // `segment` is a view of the text between its quotes: no escapes
     std::size_t seen_row = kNever;
     std::size_t rows = 0;        // rows its entries cover, absent runs included
     std::uint32_t order = kNoOrder;  // its list of member columns, once it held an object
@@ -59,7 +60,7 @@ struct Column {
         segment = BytesView();
         chain = 1;
         path_bytes = 0;
-        nested = has_descendants = holds_object = holds_value = counted_text = false;
+        nested = has_descendants = holds_object = holds_value = counted_text = plain_name = false;
         seen_row = kNever;
         rows = 0;
         order = kNoOrder;

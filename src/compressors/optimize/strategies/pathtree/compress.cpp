@@ -19,6 +19,7 @@
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/shared/candidate_scan.hpp"
@@ -153,15 +154,70 @@ private:
             repeated_path_member_ = false;
             deepest_value_ = 0;
             const std::size_t first_attribute = analysis_.tree.attributes().size();
-            TOVAK_TRY_ASSIGN(std::optional<std::string_view> name, from_token(tok.known_object()));
-            while (name) {
-                TOVAK_TRY(read_member(*name, tok));
-                TOVAK_TRY_ASSIGN(name, from_token(tok.next_key()));
+            // Whether every name is the one remembered at its position, and
+            // whether they all are remembered now.
+            bool all_known = true;
+            bool all_remembered = true;
+            std::size_t members = 0;
+            for (;; ++members) {
+                std::string_view name;
+                const Member member = known_member(tok, members, name);
+                if (member == Member::End) break;
+                if (member == Member::Unknown) {
+                    TOVAK_TRY_ASSIGN(const std::optional<std::string_view> read,
+                                     from_token(members == 0 ? tok.known_object() : tok.next_key()));
+                    if (!read) break;
+                    name = *read;
+                    all_known = false;
+                    if (borrowed(name)) remember(members, name);
+                    else all_remembered = false;
+                }
+                TOVAK_TRY(read_member(name, tok));
             }
+            // The names of the record before, which had no name twice.
+            same_names_ = all_known && members == previous_members_;
             if (!accept_record(first_attribute)) return std::nullopt;
+            previous_members_ = all_remembered ? members : kUnremembered;
             TOVAK_TRY_ASSIGN(next, from_token(tok.array_step()));
         }
         return tok.position();
+    }
+
+    enum class Member : std::uint8_t { End, Known, Unknown };
+
+    // At the record's "{" (position 0) or just after a member value: End, the
+    // tokenizer past the record's "}"; Known, with the name, when its bytes
+    // are those of the plain name the last record had at this position, the
+    // tokenizer past its colon; else Unknown, the tokenizer where it was.
+    Member known_member(Tokenizer& tok, std::size_t position, std::string_view& name) const {
+        const char* const data = text_.data();
+        const char* const end = data + text_.size();
+        const char* p = fast::skip_space(data + tok.position() + (position == 0 ? 1 : 0), end);
+        if (p == end) return Member::Unknown;
+        if (*p == '}') {
+            tok.set_position(static_cast<std::size_t>(p + 1 - data));
+            return Member::End;
+        }
+        if (position != 0) {
+            if (*p != ',') return Member::Unknown;
+            p = fast::skip_space(p + 1, end);
+        }
+        if (position >= recent_.size() || recent_[position].data() == nullptr) return Member::Unknown;
+        const std::string_view known = recent_[position];
+        const std::size_t quoted = known.size() + 2;
+        if (static_cast<std::size_t>(end - p) <= quoted || std::memcmp(p, known.data() - 1, quoted) != 0)
+            return Member::Unknown;
+        p = fast::skip_space(p + quoted, end);
+        if (p == end || *p != ':') return Member::Unknown;
+        tok.set_position(static_cast<std::size_t>(p + 1 - data));
+        name = known;
+        return Member::Known;
+    }
+
+    // A name read from the text between its quotes, for known_member.
+    void remember(std::size_t position, std::string_view name) {
+        if (position >= recent_.size()) recent_.resize(position + 1);
+        recent_[position] = name;
     }
 
     // True for a view into the text itself (a string without escapes), which
@@ -169,6 +225,24 @@ private:
     bool borrowed(std::string_view view) const {
         const std::less<const char*> before;
         return !before(view.data(), text_.data()) && !before(text_.data() + text_.size(), view.data() + view.size());
+    }
+
+    // The string at the tokenizer: a view of the text when it has no escapes,
+    // else as the tokenizer decodes it.
+    Result<std::string_view> read_string(Tokenizer& tok) const {
+        const char* const data = text_.data();
+        const char* const end = data + text_.size();
+        const char* const open = data + tok.position();
+        bool ascii = true;
+        const char* const close = scan::find_string_special(open + 1, end, ascii);
+        if (close != end && *close == '"') {
+            const auto length = static_cast<std::size_t>(close - (open + 1));
+            if (ascii || scan::find_invalid_utf8(open + 1, length) == length) {
+                tok.set_position(static_cast<std::size_t>(close + 1 - data));
+                return std::string_view(open + 1, length);
+            }
+        }
+        return from_token(tok.next_str());
     }
 
     // `name` may sit in the tokenizer's scratch, so it is used or copied before a string value is read.
@@ -179,7 +253,7 @@ private:
             // next to the path and change what a reader takes for it.
             repeated_path_member_ |= has_path_ || first != '"';
             if (first != '"') return from_token(tok.known_skip());
-            TOVAK_TRY_ASSIGN(const std::string_view path, from_token(tok.next_str()));
+            TOVAK_TRY_ASSIGN(const std::string_view path, read_string(tok));
             path_borrowed_ = borrowed(path);
             if (path_borrowed_) {
                 path_ = path;
@@ -207,7 +281,8 @@ private:
         if (!has_path_ || repeated_path_member_) return false;
         const std::vector<Attribute>& all = analysis_.tree.attributes();
         const std::span<const Attribute> record(all.data() + first_attribute, all.size() - first_attribute);
-        if (record.empty() || !leaf_reads_back(record) || has_repeated_name(record, names_)) return false;
+        if (record.empty() || !leaf_reads_back(record) || (!same_names_ && has_repeated_name(record, names_)))
+            return false;
         if (!split_path()) return false;
         const std::size_t value_budget = depth_budget_ - kBlockOverhead - segments_.size();
         if (static_cast<std::size_t>(deepest_value_) > value_budget) return false;
@@ -255,7 +330,7 @@ private:
         writer.key(kPathMember);
         writer.string(analysis_.path_member);
         writer.key(kRootMember);
-        analysis_.tree.write_root(writer);
+        analysis_.tree.write_root(writer.raw_value_buffer());
         writer.end_object();
         return std::move(writer).into_bytes();
     }
@@ -270,6 +345,10 @@ private:
     bool has_path_ = false;
     bool repeated_path_member_ = false;
     int deepest_value_ = 0;  // the deepest nesting among the record's attribute values
+    std::vector<std::string_view> recent_;  // by member position, the plain name met there last
+    static constexpr std::size_t kUnremembered = static_cast<std::size_t>(-1);
+    std::size_t previous_members_ = kUnremembered;  // members of the record before, when recent_ holds all their names
+    bool same_names_ = false;                       // the record has the names of the one before, in order
     std::vector<BytesView> segments_;
     std::vector<std::string_view> names_;
 };

@@ -24,7 +24,10 @@ void TreeBuilder::count_segment(std::size_t node, std::uint64_t hash) {
 
 std::size_t TreeBuilder::child(std::size_t parent, BytesView segment, bool borrowed) {
     // Keyed: segments come from the input, and must not be choosable to collide.
-    const std::uint64_t hash = keyed_hash::hash(parent, segment);
+    // One hash of the segment serves both tables: for a child, it is combined
+    // with the parent (an odd multiple keeps parents apart) and spread again.
+    const std::uint64_t segment_hash = keyed_hash::hash(segment);
+    const std::uint64_t hash = keyed_hash::mix(segment_hash ^ (parent * 0x9E3779B97F4A7C15ULL));
     const auto same = [&](std::size_t other) {
         return nodes_[other].parent == parent && nodes_[other].segment == segment;
     };
@@ -35,7 +38,7 @@ std::size_t TreeBuilder::child(std::size_t parent, BytesView segment, bool borro
     node.parent = parent;
     node.next_sibling = nodes_[parent].first_child;
     nodes_[parent].first_child = index;
-    count_segment(index, keyed_hash::hash(segment));
+    count_segment(index, segment_hash);
     return index;
 }
 
@@ -62,20 +65,24 @@ bool TreeBuilder::add_record(std::span<const BytesView> segments, std::size_t pa
     return true;
 }
 
-void TreeBuilder::write_root(JsonWriter& writer) { write_node(0, writer); }
+void TreeBuilder::write_root(Bytes& out) { write_node(0, out); }
 
-void TreeBuilder::write_node(std::size_t index, JsonWriter& writer) {
-    writer.begin_object();
+// The node's object as JsonWriter would write it, with its own commas.
+void TreeBuilder::write_node(std::size_t index, Bytes& out) {
+    out.push_back('{');
     const TreeNode& node = nodes_[index];
+    bool first = true;
     if (node.has_record) {
         if (node.first_child == TreeNode::kNone) {
-            write_leaf_attrs(node, writer);
+            write_leaf_attrs(node, out);
         } else {
-            writer.key(kOwnRecord);
-            writer.begin_object();
-            write_leaf_attrs(node, writer);
-            writer.end_object();
+            out.push_back('"');
+            out.append(kOwnRecord);
+            out.append("\":{", 3);
+            write_leaf_attrs(node, out);
+            out.push_back('}');
         }
+        first = false;
     }
     // This node's children take a run at the top of the sort stack; nested
     // calls push and pop above it, so the run is addressed by index.
@@ -87,27 +94,48 @@ void TreeBuilder::write_node(std::size_t index, JsonWriter& writer) {
               [this](std::size_t a, std::size_t b) { return nodes_[a].segment < nodes_[b].segment; });
     for (std::size_t k = begin; k < end; ++k) {
         const std::size_t child_index = sort_stack_[k];
-        writer.key(nodes_[child_index].segment);
-        write_node(child_index, writer);
+        if (!first) out.push_back(',');
+        first = false;
+        write_name(nodes_[child_index].segment, out);
+        write_node(child_index, out);
     }
     sort_stack_.resize(begin);
-    writer.end_object();
+    out.push_back('}');
+}
+
+// A member name and its colon.
+void TreeBuilder::write_name(BytesView name, Bytes& out) {
+    out.push_back('"');
+    JsonWriter::append_escaped(out, name);
+    out.append("\":", 2);
 }
 
 // Values that are objects go last, so that a leaf's first member never looks like a child node.
-void TreeBuilder::write_leaf_attrs(const TreeNode& node, JsonWriter& writer) const {
+void TreeBuilder::write_leaf_attrs(const TreeNode& node, Bytes& out) {
     const auto first = attributes_.begin() + static_cast<std::ptrdiff_t>(node.first_attribute);
     const auto last = first + static_cast<std::ptrdiff_t>(node.attribute_count);
-    for (auto it = first; it != last; ++it) {
-        if (begins_object(it->value)) continue;
-        writer.key(it->name);
-        writer.raw_value(it->value);
+    bool comma = false;
+    for (const bool objects : {false, true}) {
+        for (auto it = first; it != last; ++it) {
+            if (begins_object(it->value) != objects) continue;
+            if (comma) out.push_back(',');
+            comma = true;
+            out.append(written_name(static_cast<std::size_t>(it - first), it->name));
+            out.append(it->value);
+        }
     }
-    for (auto it = first; it != last; ++it) {
-        if (!begins_object(it->value)) continue;
-        writer.key(it->name);
-        writer.raw_value(it->value);
-    }
+}
+
+// The name as write_name writes it; records mostly repeat their names in
+// order, so the text is kept per position in the record.
+std::string_view TreeBuilder::written_name(std::size_t position, BytesView name) {
+    if (position >= written_names_.size()) written_names_.resize(position + 1);
+    WrittenName& kept = written_names_[position];
+    if (!kept.text.empty() && kept.name == name) return kept.text;
+    kept.name.assign(name);
+    kept.text.clear();
+    write_name(name, kept.text);
+    return kept.text;
 }
 
 }  // namespace tovak::optimize::pathtree

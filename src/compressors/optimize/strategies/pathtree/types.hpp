@@ -73,13 +73,15 @@ public:
 
     // Writes the root node's object; recursion is as deep as the longest path's
     // segment count, which the caller bounds before adding records.
-    void write_root(JsonWriter& writer);
+    void write_root(Bytes& out);
 
 private:
     std::size_t child(std::size_t parent, BytesView segment, bool borrowed);
     void count_segment(std::size_t node, std::uint64_t hash);
-    void write_node(std::size_t index, JsonWriter& writer);
-    void write_leaf_attrs(const TreeNode& node, JsonWriter& writer) const;
+    void write_node(std::size_t index, Bytes& out);
+    void write_leaf_attrs(const TreeNode& node, Bytes& out);
+    static void write_name(BytesView name, Bytes& out);
+    std::string_view written_name(std::size_t position, BytesView name);
 
     std::vector<TreeNode> nodes_;  // nodes_[0] is the root, which never gets a record
     std::vector<Attribute> attributes_;
@@ -95,6 +97,12 @@ private:
     std::vector<std::size_t> previous_chain_;
     // Children gathered for sorting while the tree is written, one run per open node.
     std::vector<std::size_t> sort_stack_;
+    // Attribute names as written, by position in their record.
+    struct WrittenName {
+        std::string name;
+        Bytes text;
+    };
+    std::vector<WrittenName> written_names_;
     // Segment and name texts, copied once.
     ByteArena arena_;
 };
