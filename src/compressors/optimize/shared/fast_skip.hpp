@@ -118,7 +118,7 @@ inline const char* skip_literal(const char* p, const char* end, const char* word
 
 // At the first byte of a string, number or literal; past its end, or nullptr
 // on a fault or when the byte begins no scalar (a container included).
-inline const char* skip_scalar(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* skip_scalar(const char* p, const char* end) {
     switch (*p) {
     case '"': return skip_string(p, end);
     case 't': return skip_literal(p, end, "true", 4);

@@ -30,7 +30,7 @@ constexpr std::size_t kMaxScanLevel = static_cast<std::size_t>(Tokenizer::kMaxDe
 // The scan's test on the array opening at `open`: its first element is an
 // object none of whose member values is an object or an array (an empty object
 // qualifies). Whatever cannot be read is no candidate.
-bool qualifies(BytesView text, std::size_t open) {
+bool qualifies_exactly(BytesView text, std::size_t open) {
     Tokenizer tok(text, open);
     auto first = tok.known_array();
     if (!first || !*first || **first != '{') return false;
@@ -41,6 +41,28 @@ bool qualifies(BytesView text, std::size_t open) {
         auto c = tok.peek();
         if (!c || *c == '{' || *c == '[' || !tok.known_skip()) return false;
         name = tok.next_key();
+    }
+}
+
+// qualifies_exactly on pointers while the first element reads plainly (names
+// without escapes, scalars that skip cleanly); on any doubt, the exact test.
+bool qualifies(BytesView text, std::size_t open) {
+    const char* const end = text.data() + text.size();
+    const char* p = fast::skip_space(text.data() + open + 1, end);
+    if (p == end) return qualifies_exactly(text, open);
+    if (*p != '{') return false;
+    p = fast::skip_space(p + 1, end);
+    if (p != end && *p == '}') return true;
+    for (;;) {
+        if (p == end || !(p = fast::skip_plain_member_name(p, end))) return qualifies_exactly(text, open);
+        if (p == end) return qualifies_exactly(text, open);
+        if (*p == '{' || *p == '[') return false;
+        if (!(p = fast::skip_scalar(p, end))) return qualifies_exactly(text, open);
+        p = fast::skip_space(p, end);
+        if (p == end) return qualifies_exactly(text, open);
+        if (*p == '}') return true;
+        if (*p != ',') return qualifies_exactly(text, open);
+        p = fast::skip_space(p + 1, end);
     }
 }
 
