@@ -24,6 +24,13 @@ public:
         return slot.filled && same_bytes(slot.name, name) ? &slot.value : nullptr;
     }
 
+    // The name last met at `position` and what it resolved to, if any.
+    const Value* remembered(std::size_t position, std::string_view& name) const {
+        if (position >= slots_.size() || !slots_[position].filled) return nullptr;
+        name = slots_[position].name;
+        return &slots_[position].value;
+    }
+
     void remember(std::size_t position, std::string_view name, Value value) {
         if (position >= slots_.size()) slots_.resize(position + 1);
         slots_[position] = Slot{name, value, true};

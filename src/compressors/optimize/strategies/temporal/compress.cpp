@@ -12,6 +12,7 @@
 // back byte for byte (2024-02-30, 24:00:00) disqualify their name like any other
 // string. Names are interned as wide ids, so any number of them stays distinct.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -85,8 +86,10 @@ private:
 
     bool read_string(std::string_view& decoded);
     bool read_escaped_string(std::string_view& decoded);
-    bool member(std::string_view name);
+    bool member(Id id, std::string_view name);
+    bool known_name(std::size_t position, Id& id, std::string_view& name);
     Id intern(std::string_view name, std::size_t position);
+    RecentNames<Id>& recent() { return recent_names_[frames_.size() - 1]; }
     void open(bool object);
     bool close_object(const Frame& frame);
     bool end_leaf();
@@ -108,7 +111,7 @@ private:
     std::size_t local_patches_ = 0;
     // Names that are views of the text, by nesting and member position: the
     // records of a list, and the objects inside them, repeat their names.
-    std::vector<RecentNames<Id>> recent_names_;
+    std::vector<RecentNames<Id>> recent_names_;  // grown with frames_, in open()
 };
 
 bool Scan::run(std::size_t first) {
@@ -144,11 +147,15 @@ bool Scan::run(std::size_t first) {
         }
         if (frame.object) {
             std::string_view name;
-            if (*p_ != '"' || !read_string(name)) return false;
+            Id id = 0;
+            if (!known_name(frame.members, id, name)) {
+                if (*p_ != '"' || !read_string(name)) return false;
+                id = intern(name, frame.members);
+            }
             p_ = fast::skip_space(p_, end_);
             if (p_ == end_ || *p_ != ':') return false;
             p_ = fast::skip_space(p_ + 1, end_);
-            if (p_ == end_ || !member(name)) return false;
+            if (p_ == end_ || !member(id, name)) return false;
         } else if (*p_ == '{' || *p_ == '[') {
             open(*p_ == '{');
         } else if (!(p_ = fast::skip_scalar(p_, end_))) {
@@ -182,9 +189,24 @@ bool Scan::read_escaped_string(std::string_view& decoded) {
     return true;
 }
 
+// At a member name: true, with p_ past it, when its bytes are those of the
+// name met last at this nesting and position (so it decodes to that name).
+inline bool Scan::known_name(std::size_t position, Id& id, std::string_view& name) {
+    std::string_view last;
+    const Id* const known = recent().remembered(position, last);
+    if (known == nullptr) return false;
+    const std::size_t quoted = last.size() + 2;
+    if (static_cast<std::size_t>(end_ - p_) < quoted || std::memcmp(p_, last.data() - 1, quoted) != 0) return false;
+    p_ += quoted;
+    id = *known;
+    name = last;
+    return true;
+}
+
 // At the container's opener.
 void Scan::open(bool object) {
     frames_.push_back(Frame{object});
+    if (frames_.size() > recent_names_.size()) recent_names_.resize(frames_.size());
     p_ = fast::skip_space(p_ + 1, end_);
     if (object) {
         frames_.back().leaf = true;
@@ -196,9 +218,8 @@ void Scan::open(bool object) {
 }
 
 // At the first byte of the member's value; `name` is decoded.
-bool Scan::member(std::string_view name) {
+bool Scan::member(Id id, std::string_view name) {
     Frame& frame = frames_.back();
-    const Id id = intern(name, frame.members);
     if (frames_.size() == 1 && frame.members == 0) root_first_member_is_a_ = name == kArrayMember;
     ++frame.members;
     const char c = *p_;
@@ -209,8 +230,7 @@ bool Scan::member(std::string_view name) {
         return true;
     }
     if (frame.leaf) local_names_.push_back(id);
-    const std::string_view stored = names.name(id);
-    if (!stored.empty() && stored.front() == '_') return (p_ = fast::skip_scalar(p_, end_)) != nullptr;
+    if (!name.empty() && name.front() == '_') return (p_ = fast::skip_scalar(p_, end_)) != nullptr;
     const std::size_t start = offset();
     NameState& s = state[id];
     if (c == '"') {
@@ -248,13 +268,11 @@ bool Scan::member(std::string_view name) {
 Id Scan::intern(std::string_view name, std::size_t position) {
     const std::less<const char*> before;
     const bool view_of_text = !before(name.data(), begin_) && !before(end_, name.data() + name.size());
-    if (frames_.size() > recent_names_.size()) recent_names_.resize(frames_.size());
-    RecentNames<Id>& recent = recent_names_[frames_.size() - 1];
     if (view_of_text)
-        if (const Id* const known = recent.find(position, name)) return *known;
+        if (const Id* const known = recent().find(position, name)) return *known;
     const Id id = names.intern(name);
     if (id == state.size()) state.emplace_back();
-    if (view_of_text) recent.remember(position, name, id);
+    if (view_of_text) recent().remember(position, name, id);
     return id;
 }
 
