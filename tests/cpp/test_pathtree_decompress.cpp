@@ -8,6 +8,7 @@
 
 #include "compressors/optimize/strategies/pathtree/rebuild.hpp"
 #include "name_shapes.hpp"
+#include "pathtree_reference.hpp"
 #include "test_pathtree_fixtures.hpp"
 
 using namespace pathtree_test;
@@ -307,6 +308,27 @@ TEST(PathTreeOnePass, RandomBlocksAgreeWithExactReading) {
     // Most unmutated blocks take the one pass (some are faulty by design: an
     // escaped "_e" that is empty, a value too deep); few mutated ones do.
     EXPECT_GT(one_pass_count, 1000);
+}
+
+// Blocks inside documents, some so deep in arrays that little nesting is left
+// to them, handed over to the one-pass reading whole: the decoder agrees with
+// the step-by-step walk reading each block exactly.
+TEST(PathTreeOnePass, BlocksInDocumentsAgreeWithStepByStepWalk) {
+    BlockGenerator generator(20260202);
+    int restored = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string block = generator.block();
+        if (i % 3 == 2) block = generator.mutated(std::move(block));
+        const int wrap = i % 4 == 0 ? 150 + i % 52 : i % 4;
+        std::string text = std::string(wrap, '[') + R"({"a":1, "files" : )" + block + R"( ,"b":[2]})" + std::string(wrap, ']');
+        if (i % 5 == 1) text = "[" + block + ", " + block + "] x";
+        const ExactBuffer buffer(text);
+        const auto reference = pathtree_reference::decompress(buffer.view());
+        const std::string expected = reference ? *reference : "error: " + reference.error().display();
+        ASSERT_EQ(decompressed(text), expected) << text;
+        restored += reference.has_value();
+    }
+    EXPECT_GT(restored, 1000);
 }
 
 TEST(PathTreeOnePass, LargeBlocksAgreeWithExactReading) {

@@ -294,6 +294,8 @@ def small_seeds():
             "failing": b'[{"a":[{"fail":1}]}, {"r": 2}]',
             "deep": b'{"a":' + b"[" * 199 + b'{"r":1}' + b"]" * 199 + b"}",
             "outermost": b'{"r":[1,2,3]}',
+            "compact_frames": b'{"a":{"b":[1,{"r":{"c":3}},{"\\u0072":4}],"d":5},"e":[{"grow":[1]},{"x":{}}]}',
+            "loose_frames": b'{"a" : [ 1 ,{"r":2} ] ,"b":{ "c" :{"fail":1} } }',
         },
         "pathtree_decompress": {
             "name_shapes": payload_of(optimize(listing_named)),

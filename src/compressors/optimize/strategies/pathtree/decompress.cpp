@@ -66,18 +66,20 @@ Result<CompressedMeta> read_meta(BytesView block) {
 //
 // One-pass reading: the block's own tokenizer, standing at the root. Nothing
 // is checked yet, so the reader keeps within what the root's skip would
-// accept (nesting of non-empty containers at most kMaxDepth levels, the root
+// accept (nesting of non-empty containers at most `max_depth` levels, the root
 // being the first); any error only means "read it exactly instead".
 class TreeReader {
 public:
     enum class Mode : bool { Exact, OnePass };
 
-    TreeReader(Tokenizer& tok, std::string_view separator, std::string_view path_member, JsonWriter& out, Mode mode)
+    TreeReader(Tokenizer& tok, std::string_view separator, std::string_view path_member, JsonWriter& out, Mode mode,
+               int max_depth = Tokenizer::kMaxDepth)
         : tok_(tok),
           separator_(separator),
           path_member_(path_member),
           out_(out),
           mode_(mode),
+          max_depth_(max_depth),
           prefix_(JsonWriter::with_capacity(mode == Mode::OnePass ? 128 : 0)) {
         if (mode_ == Mode::OnePass) {
             prefix_.raw_value("{\"");
@@ -111,7 +113,7 @@ private:
         const TokResult<std::optional<std::string_view>> first = tok_.next_object();
         if (!first) return give_up();
         if (!*first) return {};
-        if (depth > Tokenizer::kMaxDepth) return give_up();
+        if (depth > max_depth_) return give_up();
         const TokResult<char> c = tok_.peek();
         if (!c) return give_up();
         if (**first != kOwnRecord && *c != '{') return leaf_one_pass(**first, depth);
@@ -173,7 +175,7 @@ private:
     Result<void> leaf_one_pass(std::string_view first_name, int depth) {
         const char* const data = tok_.text().data();
         const char* const end = data + tok_.text().size();
-        const int budget = Tokenizer::kMaxDepth - depth;
+        const int budget = max_depth_ - depth;
         Bytes& buf = out_.raw_value_buffer();
         buf.append(prefix_.buffer());
         buf.append("\",", 2);
@@ -241,7 +243,7 @@ private:
     }
 
     Result<void> check_depth(int depth) const {
-        if (mode_ == Mode::OnePass && depth > Tokenizer::kMaxDepth) return give_up();
+        if (mode_ == Mode::OnePass && depth > max_depth_) return give_up();
         return {};
     }
 
@@ -250,6 +252,7 @@ private:
     std::string_view path_member_;
     JsonWriter& out_;
     Mode mode_;
+    int max_depth_;
     std::string path_;  // the current node's path; children append to it and cut it back
     // One-pass only: a record's opening up to its escaped path, which grows and
     // is cut back with path_.
@@ -259,30 +262,33 @@ private:
 // Records repeat the paths the tree shares, so the array outgrows its block;
 // reserving a few times the block spares the regrowth (pages never written
 // are never touched).
-JsonWriter records_writer(BytesView block) {
-    JsonWriter out = JsonWriter::with_capacity(kArrayReserveFactor * block.size());
-    out.begin_array();
-    return out;
-}
+JsonWriter records_writer(BytesView block) { return JsonWriter::with_capacity(kArrayReserveFactor * block.size()); }
 
-// The walk's hook: a block becomes the array of its records.
+// The walk's hook: a block becomes the array of its records, handed over
+// whole when it reads in one pass.
 struct BlockHook {
+    bool may_claim(BytesView raw_name) const { return block_marker::may_be_type_member(raw_name); }
     bool claims(BytesView from_brace) const { return block_marker::is_block(from_brace, kBlockTag); }
+    std::optional<std::size_t> replace_into(BytesView from_brace, int level, Bytes& out) const {
+        return rebuild_one_pass_into(from_brace, traverse::nesting_budget(level), out);
+    }
     Result<std::optional<Bytes>> operator()(BytesView block) const {
         if (std::optional<Bytes> records = rebuild_one_pass(block)) return records;
         return rebuild_exact(block);
     }
 };
 
-}  // namespace
-
-std::optional<Bytes> rebuild_one_pass(BytesView block) {
+// The one-pass reading of the block at the start of `from_brace`, its records
+// written by `out`; the block's length, or nothing.
+std::optional<std::size_t> read_one_pass(BytesView from_brace, int max_depth, JsonWriter& out) {
+    // Its members' values nest one level less than the block.
+    const int member_depth = max_depth - 1;
     std::optional<std::string> separator;
     std::optional<std::string> path_member;
     bool tree_read = false;
-    JsonWriter out = records_writer(block);
-    JsonReader reader(block);
-    if (!reader.tokenizer().peek()) return std::nullopt;
+    out.begin_array();
+    JsonReader reader(from_brace);
+    if (const TokResult<char> first = reader.tokenizer().peek(); !first || *first != '{') return std::nullopt;
     const Result<void> members = reader.for_each_field([&](std::string_view name, JsonReader& r) -> Result<void> {
         Tokenizer& tok = r.tokenizer();
         const bool replaces = name == kRootMember || name == kSeparatorMember || name == kPathMember;
@@ -290,7 +296,7 @@ std::optional<Bytes> rebuild_one_pass(BytesView block) {
         if (tree_read && replaces) return give_up();
         if (name == kRootMember) {
             if (!separator || !path_member) return give_up();
-            TOVAK_TRY(TreeReader(tok, *separator, *path_member, out, TreeReader::Mode::OnePass).read_root());
+            TOVAK_TRY(TreeReader(tok, *separator, *path_member, out, TreeReader::Mode::OnePass, member_depth).read_root());
             tree_read = true;
             return {};
         }
@@ -300,16 +306,41 @@ std::optional<Bytes> rebuild_one_pass(BytesView block) {
             else if (name == kPathMember) path_member.emplace(text);
             return {};
         }
-        return from_token(tok.next_skip());
+        // Any other member: skipped within the nesting left to it.
+        if (!tok.peek()) return give_up();
+        const char* const data = from_brace.data();
+        const char* const end = fast::skip_value(data + tok.position(), data + from_brace.size(), member_depth);
+        if (end == nullptr) return give_up();
+        tok.set_position(static_cast<std::size_t>(end - data));
+        return {};
     });
     if (!members || !tree_read) return std::nullopt;
     out.end_array();
+    return reader.tokenizer().position();
+}
+
+}  // namespace
+
+std::optional<Bytes> rebuild_one_pass(BytesView block) {
+    JsonWriter out = records_writer(block);
+    if (!read_one_pass(block, traverse::nesting_budget(1), out)) return std::nullopt;
     return std::move(out).into_bytes();
+}
+
+std::optional<std::size_t> rebuild_one_pass_into(BytesView from_brace, int max_depth, Bytes& out) {
+    // Records repeat the paths the tree shares: room for a few times the
+    // text, as records_writer gives (pages never written are never touched).
+    out.reserve(out.size() + kArrayReserveFactor * from_brace.size());
+    JsonWriter writer = JsonWriter::after(std::move(out));
+    const std::optional<std::size_t> length = read_one_pass(from_brace, max_depth, writer);
+    out = std::move(writer).into_bytes();
+    return length;
 }
 
 Result<Bytes> rebuild_exact(BytesView block) {
     TOVAK_TRY_ASSIGN(const CompressedMeta meta, read_meta(block));
     JsonWriter out = records_writer(block);
+    out.begin_array();
     Tokenizer tok(*meta.root);
     TOVAK_TRY(TreeReader(tok, *meta.separator, *meta.path_member, out, TreeReader::Mode::Exact).read_root());
     out.end_array();
