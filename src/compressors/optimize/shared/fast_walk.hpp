@@ -16,6 +16,7 @@
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
+#include "huge_pages.hpp"
 
 namespace tovak::optimize::traverse {
 
@@ -217,7 +218,7 @@ private:
     // the one that holds `child` (the next frame's opener, or the replaced
     // object in the innermost) and that item's start.
     void rebuild_open_frames(const char* child) {
-        if (out_.capacity() == 0) out_.reserve(text_.size());
+        if (out_.capacity() == 0) reserve(text_.size() + text_.size() / kSlack);
         for (std::size_t k = rebuilt_; k < depth_; ++k) {
             const char* const holds = k + 1 < depth_ ? begin_ + open_[k + 1] : child;
             write_items_before(k, holds);
@@ -256,7 +257,15 @@ private:
     // does not regrow the output piece by piece.
     void reserve_for_rest() {
         const auto rest = static_cast<std::size_t>(end_ - replaced_end_);
-        if (out_.capacity() - out_.size() < rest) out_.reserve(out_.size() + rest);
+        if (out_.capacity() - out_.size() < rest) reserve(out_.size() + rest + rest / kSlack);
+    }
+
+    // Blocks grow as they are rebuilt, so the output outgrows the text: a
+    // little room beyond what is known spares copying all of it again (pages
+    // never written are never touched). Large outputs are written on huge pages.
+    void reserve(std::size_t size) {
+        out_.reserve(size);
+        advise_huge_pages(out_.data(), out_.capacity());
     }
 
     // Output that stands in the text as [from, to); joined to the pending
@@ -290,6 +299,8 @@ private:
         flush();
         return FastOutcome::Changed;
     }
+
+    static constexpr std::size_t kSlack = 4;
 
     BytesView text_;
     const char* begin_;
