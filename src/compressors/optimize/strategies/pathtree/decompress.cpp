@@ -85,6 +85,9 @@ public:
             prefix_.raw_value("{\"");
             prefix_.write_escaped_str(path_member_);
             prefix_.raw_value("\":\"");
+            JsonWriter separator = JsonWriter::with_capacity(2 * separator_.size());
+            separator.write_escaped_str(separator_);
+            escaped_separator_ = std::move(separator).into_bytes();
         }
     }
 
@@ -107,24 +110,65 @@ private:
         return {};
     }
 
-    // node for the one-pass reading, on the tokenizer's results as they come:
-    // any error only means giving up.
+    // node for the one-pass reading: names and separators on pointers, names
+    // with escapes through the tokenizer; any error only means giving up.
     Result<void> node_one_pass(int depth) {
-        const TokResult<std::optional<std::string_view>> first = tok_.next_object();
-        if (!first) return give_up();
-        if (!*first) return {};
-        if (depth > max_depth_) return give_up();
-        const TokResult<char> c = tok_.peek();
-        if (!c) return give_up();
-        if (**first != kOwnRecord && *c != '{') return leaf_one_pass(**first, depth);
-        std::optional<std::string_view> name = *first;
-        while (name) {
-            TOVAK_TRY(member(*name, depth + 1));
-            const TokResult<std::optional<std::string_view>> next = tok_.next_key();
-            if (!next) return give_up();
-            name = *next;
+        const char* const data = tok_.text().data();
+        const char* const end = data + tok_.text().size();
+        const char* const brace = fast::skip_space(data + tok_.position(), end);
+        if (brace == end || *brace != '{') return give_up();
+        const char* const first = fast::skip_space(brace + 1, end);
+        if (first == end) return give_up();
+        if (*first == '}') {
+            tok_.set_position(static_cast<std::size_t>(first + 1 - data));
+            return {};
         }
-        return {};
+        if (depth > max_depth_) return give_up();
+        std::optional<std::string_view> name = plain_member_name(first);
+        if (!name) {
+            tok_.set_position(static_cast<std::size_t>(brace - data));
+            const TokResult<std::optional<std::string_view>> read = tok_.known_object();
+            if (!read || !*read) return give_up();
+            name = **read;
+        }
+        const char* const value = fast::skip_space(data + tok_.position(), end);
+        if (value == end) return give_up();
+        if (*name != kOwnRecord && *value != '{') {
+            tok_.set_position(static_cast<std::size_t>(value - data));
+            return leaf_one_pass(*name, depth);
+        }
+        for (;;) {
+            TOVAK_TRY(member(*name, depth + 1));
+            const char* const after = data + tok_.position();
+            const char* const separator = fast::skip_space(after, end);
+            if (separator == end) return give_up();
+            if (*separator == '}') {
+                tok_.set_position(static_cast<std::size_t>(separator + 1 - data));
+                return {};
+            }
+            if (*separator != ',') return give_up();
+            name = plain_member_name(fast::skip_space(separator + 1, end));
+            if (!name) {
+                tok_.set_position(static_cast<std::size_t>(after - data));
+                const TokResult<std::optional<std::string_view>> read = tok_.next_key();
+                if (!read || !*read) return give_up();
+                name = **read;
+            }
+        }
+    }
+
+    // A plain member name at `at` (see plain_name_end) as a slice of the text,
+    // the tokenizer left just after its colon; nothing for the tokenizer to read.
+    std::optional<std::string_view> plain_member_name(const char* at) {
+        const char* const data = tok_.text().data();
+        const char* const end = data + tok_.text().size();
+        if (at == end || *at != '"') return std::nullopt;
+        const char* const close = plain_name_end(at, end);
+        if (close == nullptr) return std::nullopt;
+        const char* const colon = fast::skip_space(close + 1, end);
+        if (colon == end || *colon != ':') return std::nullopt;
+        tok_.set_position(static_cast<std::size_t>(colon + 1 - data));
+        return std::string_view(at + 1, static_cast<std::size_t>(close - at - 1));
     }
 
     // One member of an inner node: its own record ("_e") or a child, an object
@@ -140,8 +184,13 @@ private:
         const std::size_t parent_size = path_.size();
         const std::size_t parent_prefix_size = prefix_.buffer().size();
         path_utils::append_segment(path_, name, separator_);
-        // Escaping maps byte by byte, so the path's escaped form grows by its new tail's.
-        if (mode_ == Mode::OnePass) prefix_.write_escaped_str(std::string_view(path_).substr(parent_size));
+        // Escaping maps byte by byte, so the path's escaped form grows by its
+        // new tail's: the separator, when one was put in, and the name.
+        if (mode_ == Mode::OnePass) {
+            if (path_.size() - parent_size > name.size()) prefix_.raw_value(escaped_separator_);
+            if (is_text_slice(name)) prefix_.raw_value(name);
+            else prefix_.write_escaped_str(name);
+        }
         TOVAK_TRY(node(base, depth));
         path_.resize(parent_size);
         if (mode_ == Mode::OnePass) prefix_.truncate(parent_prefix_size);
@@ -172,6 +221,8 @@ private:
     // names and values scanned on pointers. A name with an escape goes through
     // the tokenizer; a fault gives up. A leaf value's own non-empty containers
     // may nest `budget` levels before the reading would pass the root's limit.
+    // What the record repeats of the text as it stands (values, plain names,
+    // the commas and colons between them) is copied in one piece.
     Result<void> leaf_one_pass(std::string_view first_name, int depth) {
         const char* const data = tok_.text().data();
         const char* const end = data + tok_.text().size();
@@ -181,6 +232,7 @@ private:
         buf.append("\",", 2);
         append_key(buf, first_name);
         const char* p = data + tok_.position();
+        const char* copied = p;  // the text from here to p is still to be copied
         for (;;) {
             const char* const value = fast::skip_space(p, end);
             if (value == end) return give_up();
@@ -190,54 +242,70 @@ private:
                                               : fast::skip_scalar(value, end);
             if (value_end == nullptr) return give_up();
             // Whitespace after the colon stays with its value.
-            const auto value_len = static_cast<std::size_t>(value_end - p);
-            const char* next = fast::skip_space(value_end, end);
+            const char* const next = fast::skip_space(value_end, end);
             if (next == end) return give_up();
             if (*next == '}') {
-                char* w = append_uninitialized(buf, value_len + 1);
-                std::memcpy(w, p, value_len);
-                w[value_len] = '}';
+                if (next == value_end) {
+                    buf.append(copied, next + 1);
+                } else {
+                    buf.append(copied, value_end);
+                    buf.push_back('}');
+                }
                 p = next + 1;
                 break;
             }
             if (*next != ',') return give_up();
-            next = fast::skip_space(next + 1, end);
-            if (next == end || *next != '"') return give_up();
-            // A name without special bytes is its own decoded and escaped form.
-            const char* const quote = scan::find_string_special(next + 1, end);
-            const auto len = static_cast<std::size_t>(quote - (next + 1));
-            if (quote != end && *quote == '"' && scan::find_invalid_utf8(next + 1, len) == len) {
-                const char* const colon = fast::skip_space(quote + 1, end);
+            const char* const quote = fast::skip_space(next + 1, end);
+            if (quote == end || *quote != '"') return give_up();
+            if (const char* const close = plain_name_end(quote, end)) {
+                const char* const colon = fast::skip_space(close + 1, end);
                 if (colon == end || *colon != ':') return give_up();
-                const std::size_t name_len = len + 2;
-                char* w = append_uninitialized(buf, value_len + name_len + 2);
-                std::memcpy(w, p, value_len);
-                w += value_len;
-                *w++ = ',';
-                std::memcpy(w, next, name_len);
-                w[name_len] = ':';
+                // Written as it stands unless whitespace around the comma or before the colon drops out.
+                if (next != value_end || quote != next + 1 || colon != close + 1) {
+                    buf.append(copied, value_end);
+                    buf.push_back(',');
+                    buf.append(quote, close + 1);
+                    buf.push_back(':');
+                    copied = colon + 1;
+                }
                 p = colon + 1;
                 continue;
             }
-            buf.append(p, value_len);
+            buf.append(copied, value_end);
             tok_.set_position(static_cast<std::size_t>(value_end - data));
             const TokResult<std::optional<std::string_view>> name = tok_.next_key();
             if (!name || !*name) return give_up();
             buf.push_back(',');
             append_key(buf, **name);
-            p = data + tok_.position();
+            p = copied = data + tok_.position();
         }
         tok_.set_position(static_cast<std::size_t>(p - data));
         return {};
     }
 
-    // out_.key's bytes, straight into its buffer: a name that is a slice of the
-    // text was read without decoding, so it holds no byte to escape.
-    void append_key(Bytes& buf, std::string_view name) {
+    // The closing quote of the name whose opening quote is at `quote`, when it
+    // holds no special byte and is valid UTF-8: then it is its own decoded and
+    // escaped form. Null otherwise, for the tokenizer to read it.
+    static const char* plain_name_end(const char* quote, const char* end) {
+        if (const char* const close = scan::find_plain_ascii_end(quote + 1, end); close != end) return close;
+        const char* const close = scan::find_string_special(quote + 1, end);
+        const auto len = static_cast<std::size_t>(close - (quote + 1));
+        if (close == end || *close != '"' || scan::find_invalid_utf8(quote + 1, len) != len) return nullptr;
+        return close;
+    }
+
+    // A decoded name that is a slice of the text was read without decoding,
+    // so it holds no byte to escape.
+    bool is_text_slice(std::string_view name) const {
         const auto at = reinterpret_cast<std::uintptr_t>(name.data());
         const auto text = reinterpret_cast<std::uintptr_t>(tok_.text().data());
+        return at >= text && at - text <= tok_.text().size();
+    }
+
+    // out_.key's bytes, straight into its buffer.
+    void append_key(Bytes& buf, std::string_view name) {
         buf.push_back('"');
-        if (at >= text && at - text <= tok_.text().size()) buf.append(name);
+        if (is_text_slice(name)) buf.append(name);
         else out_.write_escaped_str(name);
         buf.append("\":", 2);
     }
@@ -255,8 +323,9 @@ private:
     int max_depth_;
     std::string path_;  // the current node's path; children append to it and cut it back
     // One-pass only: a record's opening up to its escaped path, which grows and
-    // is cut back with path_.
+    // is cut back with path_; the separator as it is written there.
     JsonWriter prefix_;
+    Bytes escaped_separator_;
 };
 
 // Records repeat the paths the tree shares, so the array outgrows its block;
