@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -53,6 +54,7 @@ std::string base_name(const std::string& path) {
 }
 
 int dump(const std::string& dir, const std::vector<std::string>& files) {
+    std::filesystem::create_directories(dir);
     const auto strategies = pipeline();
     for (const std::string& file : files) {
         std::string current;
