@@ -241,7 +241,7 @@ public:
         tree += "{";
         const std::string shape(name_shapes::pick(rng_));
         for (int i = 200 + pick(800); i > 0; --i)
-            tree += "\"f" + std::to_string(i) + R"(":{"s":"x",")" + shape + R"(":1,"k":)" + value(pick(3)) + "}" +
+            tree += "\"f" + std::to_string(i) + R"(":{"s":"x",")" + shape + R"(":1,"k":)" + value(pick(3), false) + "}" +
                     (i > 1 ? "," : "");
         tree += "}" + std::string(levels, '}');
         return R"({"_y":"path_tree","_s":"/","_p":")" + shape + R"(","_r":)" + tree + "}";
@@ -268,10 +268,25 @@ private:
         const std::string_view name = pick(3) == 0 ? name_shapes::pick(rng_) : kNames[pick(6)];
         return "\"" + std::string(name) + "\":" + space();
     }
-    std::string value(int depth) {
+    std::string value(int depth, bool faults = true) {
         static constexpr std::string_view kScalars[] = {"1", "-2.5e3", "\"s\"", "true", "null", "[]", "{}"};
-        if (depth == 0) return std::string(kScalars[pick(7)]);
-        return pick(2) ? "[" + value(depth - 1) + "]" : R"({"q":)" + value(depth - 1) + "}";
+        if (depth == 0) return pick(4) == 0 ? counts(faults && pick(4) == 0) : std::string(kScalars[pick(7)]);
+        return pick(2) ? "[" + value(depth - 1, faults) + "]" : R"({"q":)" + value(depth - 1, faults) + "}";
+    }
+    // A run of numbers and nulls, as coverage counts are; a faulty one holds
+    // one element or separator that is no such thing.
+    std::string counts(bool faulty) {
+        static constexpr std::string_view kCounts[] = {"0", "12", "null", "-3", "4.5e1", "7", "null"};
+        static constexpr std::string_view kSeparators[] = {",", ",", ",", ", ", " ,"};
+        static constexpr std::string_view kFaults[] = {"01", "1.", "nul", "-", " ", ",,", "1 2", "[1]x"};
+        const int n = 1 + pick(12);
+        const int fault = faulty ? pick(2 * n - 1) : -1;  // an element (even) or a separator (odd)
+        std::string text = "[";
+        for (int i = 0; i < 2 * n - 1; ++i) {
+            if (i == fault) text += kFaults[pick(8)];
+            else text += i % 2 == 0 ? kCounts[pick(7)] : kSeparators[pick(5)];
+        }
+        return text + (pick(10) == 0 ? " ]" : "]");
     }
     std::string leaf() {
         std::string text = "{";
@@ -328,7 +343,7 @@ TEST(PathTreeOnePass, BlocksInDocumentsAgreeWithStepByStepWalk) {
         ASSERT_EQ(decompressed(text), expected) << text;
         restored += reference.has_value();
     }
-    EXPECT_GT(restored, 1000);
+    EXPECT_GT(restored, 800);
 }
 
 TEST(PathTreeOnePass, LargeBlocksAgreeWithExactReading) {

@@ -309,6 +309,8 @@ def small_seeds():
             "windows": payload_of(optimize(json.dumps(
                 [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
+            "counts": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"c":[1,null,0,-2,3.5e1,null]},'
+                      b'"b":{"c":[7],"d":[null,1],"e":[1, 2]}}}',
         },
         "temporal_decompress": {
             "name_shapes": temporal_payload(events_named),

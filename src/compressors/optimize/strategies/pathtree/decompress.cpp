@@ -236,10 +236,14 @@ private:
         for (;;) {
             const char* const value = fast::skip_space(p, end);
             if (value == end) return give_up();
-            // Scalars straight to their own scan.
-            const char* const value_end = *value == '{' || *value == '['
-                                              ? fast::skip_value(value, end, budget)
-                                              : fast::skip_scalar(value, end);
+            // Scalars straight to their own scan, arrays of numbers to theirs.
+            const char* value_end;
+            if (*value == '{' || *value == '[') {
+                value_end = *value == '[' && budget > 0 ? skip_number_array(value, end) : nullptr;
+                if (value_end == nullptr) value_end = fast::skip_value(value, end, budget);
+            } else {
+                value_end = fast::skip_scalar(value, end);
+            }
             if (value_end == nullptr) return give_up();
             // Whitespace after the colon stays with its value.
             const char* const next = fast::skip_space(value_end, end);
@@ -281,6 +285,27 @@ private:
         }
         tok_.set_position(static_cast<std::size_t>(p - data));
         return {};
+    }
+
+    // Past a compact array of numbers and nulls at `p` (a leaf's counts, say),
+    // checked as the validating skip checks it; null when it is anything else,
+    // for that skip to read.
+    [[gnu::noinline]] static const char* skip_number_array(const char* p, const char* end) {
+        for (const char* q = p + 1; q != end;) {
+            if (*q == 'n') {
+                if (end - q < 5 || std::memcmp(q, "null", 4) != 0) return nullptr;
+                q += 4;
+            } else if (fast::is_digit(*q) || *q == '-') {
+                q = fast::skip_number(q, end);
+                if (q == nullptr || q == end) return nullptr;
+            } else {
+                return nullptr;
+            }
+            if (*q == ']') return q + 1;
+            if (*q != ',') return nullptr;
+            ++q;
+        }
+        return nullptr;
     }
 
     // The closing quote of the name whose opening quote is at `quote`, when it
