@@ -19,6 +19,7 @@
 #include "compressors/optimize/shared/hash_slots.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/keyed_hash.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/traverse.hpp"
 #include "compressors/optimize/strategies/columnar/mod.hpp"
@@ -29,7 +30,8 @@ namespace tovak::optimize::columnar {
 
 namespace {
 
-using traverse::kMaxLevel;
+// The deepest level at which the walker reads a non-empty container.
+constexpr int kMaxLevel = Tokenizer::kMaxDepth + 1;
 // How deep the reading by the letter lets an element of a column or of a
 // dictionary nest: each column, and each dictionary element, is skipped with
 // the tokenizer's limit.
