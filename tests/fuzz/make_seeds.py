@@ -331,6 +331,8 @@ def small_seeds():
             "failing": b'[{"a":[{"fail":1}]}, {"r": 2}]',
             "deep": b'{"a":' + b"[" * 199 + b'{"r":1}' + b"]" * 199 + b"}",
             "outermost": b'{"r":[1,2,3]}',
+            "compact_frames": b'{"a":{"b":[1,{"r":{"c":3}},{"\\u0072":4}],"d":5},"e":[{"grow":[1]},{"x":{}}]}',
+            "loose_frames": b'{"a" : [ 1 ,{"r":2} ] ,"b":{ "c" :{"fail":1} } }',
         },
         "pathtree_decompress": {
             "name_shapes": payload_of(optimize(listing_named)),
@@ -344,6 +346,8 @@ def small_seeds():
             "windows": payload_of(optimize(json.dumps(
                 [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
+            "counts": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"c":[1,null,0,-2,3.5e1,null]},'
+                      b'"b":{"c":[7],"d":[null,1],"e":[1, 2]}}}',
         },
         "temporal_decompress": {
             "name_shapes": temporal_payload(events_named),

@@ -18,6 +18,14 @@ public:
         return w;
     }
 
+    // A writer that appends to `buffer`, whose bytes stay in front of its own;
+    // into_bytes() hands the whole buffer back.
+    static JsonWriter after(Bytes&& buffer) {
+        JsonWriter w;
+        w.buf_ = std::move(buffer);
+        return w;
+    }
+
     // A writer over a buffer kept from an earlier use: emptied, its capacity
     // kept (and made at least n).
     static JsonWriter over(Bytes&& buffer, std::size_t n) {

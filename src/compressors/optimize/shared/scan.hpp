@@ -100,6 +100,33 @@ inline const char* find_string_special(const char* p, const char* end, bool& asc
     return p;
 }
 
+// The closing quote of a string whose contents start at `p` when they hold no
+// special byte and only ASCII (a name as written is then its own decoded and
+// escaped form); `end` when they do not or when unsure: the caller then reads
+// the string the long way. One vector load for the short strings that names are.
+inline const char* find_plain_ascii_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                         control);
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (special == 0) return end;
+        const unsigned first = static_cast<unsigned>(__builtin_ctz(special));
+        if (p[first] != '"' || (high & ((1u << first) - 1)) != 0) return end;
+        return p + first;
+    }
+#endif
+    const char* const special = find_string_special(p, end);
+    if (special == end || *special != '"') return end;
+    for (const char* q = p; q != special; ++q)
+        if (static_cast<unsigned char>(*q) >= 0x80) return end;
+    return special;
+}
+
 // Offset of the first byte of the first invalid UTF-8 sequence in [p, p + n),
 // or n when all of it is valid (no overlongs, no surrogates, at most U+10FFFF).
 inline std::size_t find_invalid_utf8(const char* p, std::size_t n) {
