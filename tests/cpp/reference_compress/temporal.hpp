@@ -26,6 +26,24 @@ namespace {
 
 using namespace optimize::temporal;
 
+// The patch types as they were then.
+struct TemporalPatch {
+    std::size_t start;
+    std::size_t end;
+    std::int64_t value;
+    NameTable::Id name;
+    TimeFormat format;
+};
+
+struct ResolvedPatch {
+    enum class Kind : std::uint8_t { Inline, Index };
+    Kind kind;
+    std::int64_t value;   // Inline
+    std::uint64_t index;  // Index
+    std::size_t start;
+    std::size_t end;
+};
+
 // ---- strategies/temporal/compress.cpp
 
 

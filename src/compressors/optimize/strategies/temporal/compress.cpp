@@ -286,7 +286,7 @@ void Scan::candidate(Id id, TimeFormat format, std::int64_t value, std::size_t s
         local_formats_.push_back(id);
     }
     s.local_format = format;  // a later member of the same name replaces it
-    patches.push_back(TemporalPatch{start, offset(), value, id, format});
+    patches.push_back(TemporalPatch{start, value, id, static_cast<std::uint8_t>(offset() - start), format});
 }
 
 bool Scan::close_object(const Frame& frame) {
@@ -315,13 +315,15 @@ bool Scan::end_leaf() {
     return true;
 }
 
+constexpr std::size_t kNotField = static_cast<std::size_t>(-1);
+
 // The analysis that the writer consumes: the header's names and formats, the
-// dictionaries of the packing form, the resolved patches.
+// dictionaries of the packing form, and which patches are written and how.
 struct SchemaInfo {
     std::vector<Id> fields;  // the header's names, in ascending byte order
+    std::vector<std::size_t> field_of;  // per name id, its position in `fields`, or kNotField
     bool packing = false;
     std::vector<std::vector<std::int64_t>> dictionaries;  // per field, packing form only
-    std::vector<ResolvedPatch> patches;
 };
 
 std::optional<SchemaInfo> decide(Scan& scan) {
@@ -338,8 +340,8 @@ std::optional<SchemaInfo> decide(Scan& scan) {
               [&](Id a, Id b) { return scan.names.name(a) < scan.names.name(b); });
 
     // Position of each field in the header, per name id.
-    constexpr std::size_t kNotField = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> field_of(scan.state.size(), kNotField);
+    std::vector<std::size_t>& field_of = info.field_of;
+    field_of.assign(scan.state.size(), kNotField);
     for (std::size_t i = 0; i < info.fields.size(); ++i) field_of[info.fields[i]] = i;
     for (const TemporalPatch& p : scan.patches)
         if (field_of[p.name] != kNotField && p.format != *scan.state[p.name].format) return std::nullopt;
@@ -355,20 +357,6 @@ std::optional<SchemaInfo> decide(Scan& scan) {
         if (2 * static_cast<std::uint64_t>(dict.size()) >= scan.record_count) info.packing = false;
     }
     if (!info.packing) info.dictionaries.clear();
-
-    info.patches.reserve(scan.patches.size());
-    for (const TemporalPatch& p : scan.patches) {
-        const std::size_t field = field_of[p.name];
-        if (field == kNotField) continue;
-        if (info.packing) {
-            const std::vector<std::int64_t>& dict = info.dictionaries[field];
-            const auto at = std::lower_bound(dict.begin(), dict.end(), p.value);
-            info.patches.push_back(ResolvedPatch{ResolvedPatch::Kind::Index, 0,
-                                                 static_cast<std::uint64_t>(at - dict.begin()), p.start, p.end});
-        } else if (p.format != TimeFormat::EpochSeconds && p.format != TimeFormat::EpochMillis) {
-            info.patches.push_back(ResolvedPatch{ResolvedPatch::Kind::Inline, p.value, 0, p.start, p.end});
-        }
-    }
     return info;
 }
 
@@ -416,16 +404,29 @@ Bytes write_header(const SchemaInfo& info, const NameTable& names, const std::ve
     return std::move(w).into_bytes();
 }
 
-// Appends the input from `from` to its end with each patch's span replaced by its number.
-void splice_into(Bytes& out, BytesView input, const std::vector<ResolvedPatch>& patches, std::size_t from) {
+// Appends the input from `from` to its end with each patch of a header field
+// replaced by its number: its dictionary position in the packing form, else
+// its unit count (epoch values stay as they are).
+void splice_into(Bytes& out, BytesView input, const std::vector<TemporalPatch>& patches, const SchemaInfo& info,
+                 std::size_t from) {
     std::size_t copied = from;
-    for (const ResolvedPatch& p : patches) {
-        out.append(input.substr(copied, p.start - copied));
+    for (const TemporalPatch& p : patches) {
+        const std::size_t field = info.field_of[p.name];
+        if (field == kNotField) continue;
         char number[decimal::kMaxText];
-        const char* const end = p.kind == ResolvedPatch::Kind::Index ? decimal::write_unsigned(number, p.index)
-                                                                     : decimal::write_signed(number, p.value);
+        const char* end = number;
+        if (info.packing) {
+            const std::vector<std::int64_t>& dict = info.dictionaries[field];
+            const auto at = std::lower_bound(dict.begin(), dict.end(), p.value);
+            end = decimal::write_unsigned(number, static_cast<std::uint64_t>(at - dict.begin()));
+        } else if (p.format != TimeFormat::EpochSeconds && p.format != TimeFormat::EpochMillis) {
+            end = decimal::write_signed(number, p.value);
+        } else {
+            continue;
+        }
+        out.append(input.substr(copied, p.start - copied));
         out.append(number, static_cast<std::size_t>(end - number));
-        copied = p.end;
+        copied = p.end();
     }
     out.append(input.substr(copied));
 }
@@ -465,10 +466,10 @@ Result<std::optional<Bytes>> TemporalStrategy::try_compress(BytesView text) cons
     out.append(header);
     if (text[first] == '{') {
         out.push_back(',');
-        splice_into(out, text, info->patches, first + 1);
+        splice_into(out, text, scan.patches, *info, first + 1);
     } else {
         out.append(kArrayOpen);
-        splice_into(out, text, info->patches, 0);
+        splice_into(out, text, scan.patches, *info, 0);
         out.push_back('}');
     }
     return out;

@@ -36,24 +36,18 @@ inline constexpr std::int64_t kEpochSecondsMax = 4102444799;
 inline constexpr std::int64_t kEpochMillisMin = 946684800001;
 inline constexpr std::int64_t kEpochMillisMax = 4102444799999;
 
-// One temporal value of a leaf object: its span in the input (a string's
-// quotes included), its unit count, its name and the format it was found in.
+// One temporal value of a leaf object: where it stands in the input (its
+// first byte, a string's opening quote, and its length, quotes included), its
+// unit count, its name and the format it was found in. Kept small: a text can
+// hold one every few bytes.
 struct TemporalPatch {
     std::size_t start;
-    std::size_t end;
     std::int64_t value;
     NameTable::Id name;
+    std::uint8_t length;  // at most 21: a date-time with its quotes, or 13 digits
     TimeFormat format;
-};
 
-// What a kept patch becomes: its count written inline, or a dictionary position.
-struct ResolvedPatch {
-    enum class Kind : std::uint8_t { Inline, Index };
-    Kind kind;
-    std::int64_t value;   // Inline
-    std::uint64_t index;  // Index
-    std::size_t start;
-    std::size_t end;
+    std::size_t end() const { return start + length; }
 };
 
 // The dictionary packing of a header: position i of the three lists belongs
