@@ -147,6 +147,9 @@ std::size_t row_columns_least(const char* p, const char* const end, std::size_t 
     }
 }
 
+// Rows after which the columns are given room for the whole array.
+constexpr std::size_t kRowsBeforeReserve = 512;
+
 // A row this long is measured by row_columns_least before it is read further:
 // its members may take more room as columns than the whole text has.
 constexpr std::size_t kProbeRowAfter = 64 * 1024;
@@ -172,6 +175,9 @@ public:
         state.reset();
         return state;
     }
+
+    // The block just written by the outermost array's state.
+    Bytes take_block() { return std::move(states_.front()->block.out); }
 
 private:
     std::vector<std::unique_ptr<ArrayState>> states_;
@@ -276,6 +282,7 @@ private:
         // The columns this row left out: their absent entries are added when the column is next met.
         least_ += (s_.used - seen_) * (kAbsentEntry + digits(rows_));
         ++rows_;
+        if (rows_ == kRowsBeforeReserve) reserve_entries(tok.position());
         // "_c" alone takes at least columns * (2 * rows + 1) bytes.
         if (s_.used * (2 * rows_ + 1) >= bound_) return Taken::No;
         return over_bound() ? Taken::No : Taken::Yes;
@@ -296,6 +303,18 @@ private:
         if (fast::rest_is_clean(text_.data() + row_start_, end, in_object_, Tokenizer::kMaxDepth)) return true;
         read_all_ = true;
         return false;
+    }
+
+    // Room in every column that each row fills so far for the rows the rest
+    // of the array holds if they run as long as these did, a little more: the
+    // entries then grow once instead of doubling.
+    void reserve_entries(std::size_t position) {
+        const std::size_t read = position - base_;
+        if (read == 0 || bound_ <= read) return;
+        const double per_byte = static_cast<double>(rows_) / static_cast<double>(read);
+        const auto rows = static_cast<std::size_t>(per_byte * static_cast<double>(bound_) * 1.05) + 16;
+        for (Column& column : columns())
+            if (column.entries.size() == rows_ && column.entries.capacity() < rows) column.entries.reserve(rows);
     }
 
     // Whether the current row has run long enough to be measured, once.
@@ -620,10 +639,11 @@ Result<std::optional<BlockText>> compress_array(const ArraySource& source, Place
 }
 
 // A block kept beyond its state's next use.
-Result<std::optional<CompressedBlock>> owned(const Result<std::optional<BlockText>>& block) {
+// The block's bytes are the outermost state's scratch: taken over, not copied.
+Result<std::optional<CompressedBlock>> owned(const Result<std::optional<BlockText>>& block, StatePool& pool) {
     if (!block) return std::unexpected(block.error());
     if (!*block) return std::nullopt;
-    return CompressedBlock{Bytes((*block)->bytes), (*block)->end};
+    return CompressedBlock{pool.take_block(), (*block)->end};
 }
 
 }  // namespace
@@ -635,14 +655,14 @@ Result<std::optional<CompressedBlock>> ArraysCompression::array(const ArraySourc
                                                                 EarlyDecline early) {
     pool_->early = early;
     pool_->owed = false;
-    return owned(compress_array(source, where, *pool_, 1));
+    return owned(compress_array(source, where, *pool_, 1), *pool_);
 }
 
 Result<std::optional<CompressedBlock>> ArraysCompression::object(BytesView text, std::size_t first, std::size_t bound,
                                                                  EarlyDecline early) {
     pool_->early = early;
     pool_->owed = false;
-    return owned(ArrayCompressor(text, 0, bound, Placement{1, 1}, *pool_, 1).run_object(first));
+    return owned(ArrayCompressor(text, 0, bound, Placement{1, 1}, *pool_, 1).run_object(first), *pool_);
 }
 
 bool ArraysCompression::check_owed() const { return pool_->owed; }
