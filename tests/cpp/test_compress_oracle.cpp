@@ -3,43 +3,18 @@
 // rewritten bytes, a decline, an error's text) must be the same.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "compress_documents.hpp"
-#include "compressors/optimize/strategies/columnar/mod.hpp"
-#include "compressors/optimize/strategies/pathtree/mod.hpp"
-#include "compressors/optimize/strategies/temporal/mod.hpp"
-#include "reference_compress/columnar.hpp"
-#include "reference_compress/pathtree.hpp"
-#include "reference_compress/temporal.hpp"
-#include "strategy_outcome.hpp"
+#include "compress_stages.hpp"
+#include "exact_buffer.hpp"
 
 namespace {
 
-namespace ref = tovak::optimize::reference;
-using tovak::BytesView;
-using Outcome = tovak::optimize::Result<std::optional<tovak::Bytes>>;
-
-std::string rendered(const Outcome& result) {
-    if (!result) return "error: " + result.error().display();
-    if (!*result) return "decline";
-    return **result;
-}
-
-struct Stage {
-    const char* name;
-    const tovak::optimize::SegmentStrategy& strategy;
-    Outcome (*reference)(BytesView);
-};
-
-const tovak::optimize::PathTreeStrategy kPathTree;
-const tovak::optimize::TemporalStrategy kTemporal;
-const tovak::optimize::ColumnarStrategy kColumnar;
-const Stage kStages[] = {
-    {"path_tree", kPathTree, ref::pathtree::try_compress},
-    {"temporal", kTemporal, ref::temporal::try_compress},
-    {"columnar", kColumnar, ref::columnar::try_compress},
-};
+using compress_stages::kStages;
+using compress_stages::rendered;
+using compress_stages::Stage;
 
 // How often each stage rewrote, declined and failed: the comparison says
 // little unless all three are common.
@@ -49,29 +24,34 @@ struct Tally {
     int failed[3] = {};
 };
 
+// The stage's outcome on `input` as it was before, or no value with `failure` set.
+std::optional<std::string> agreed(const Stage& stage, const std::string& input, std::size_t s, Tally& tally,
+                                  ::testing::AssertionResult& failure) {
+    const ExactBuffer buffer(input);
+    const std::string ours = rendered(stage.strategy.try_compress(buffer.view()));
+    const std::string before = rendered(stage.reference(buffer.view()));
+    if (ours != before) {
+        failure = ::testing::AssertionFailure() << stage.name << " differs on " << input.substr(0, 3000)
+                                                << "\nours:   " << ours.substr(0, 3000) << "\nbefore: " << before.substr(0, 3000);
+        return std::nullopt;
+    }
+    if (ours == "decline") ++tally.declined[s];
+    else if (ours.starts_with("error: ")) ++tally.failed[s];
+    else ++tally.rewrote[s];
+    return ours;
+}
+
 // Each stage on `text` and, as the pipeline runs them, on the text the stages
 // before it kept; true when every outcome agreed.
 ::testing::AssertionResult agrees(const std::string& text, Tally& tally) {
+    ::testing::AssertionResult failure = ::testing::AssertionSuccess();
     std::string current = text;
     for (std::size_t s = 0; s < std::size(kStages); ++s) {
-        const Stage& stage = kStages[s];
-        for (const std::string* input : {&text, static_cast<const std::string*>(&current)}) {
-            const ExactBuffer buffer(*input);
-            const std::string ours = rendered(stage.strategy.try_compress(buffer.view()));
-            const std::string theirs = rendered(stage.reference(buffer.view()));
-            if (ours != theirs)
-                return ::testing::AssertionFailure()
-                       << stage.name << " differs on " << input->substr(0, 3000) << "\nours:   " << ours.substr(0, 3000)
-                       << "\nbefore: " << theirs.substr(0, 3000);
-            if (ours == "decline") ++tally.declined[s];
-            else if (ours.starts_with("error: ")) ++tally.failed[s];
-            else ++tally.rewrote[s];
-            if (input == &current) {
-                if (ours.size() < current.size() && ours != "decline" && !ours.starts_with("error: ")) current = ours;
-                break;
-            }
-            if (current == text) break;  // the same input twice
-        }
+        const std::optional<std::string> alone = agreed(kStages[s], text, s, tally, failure);
+        if (!alone) return failure;
+        const std::optional<std::string> piped = current == text ? alone : agreed(kStages[s], current, s, tally, failure);
+        if (!piped) return failure;
+        if (compress_stages::kept(*piped, current.size())) current = *piped;
     }
     return ::testing::AssertionSuccess();
 }
@@ -82,8 +62,11 @@ TEST(CompressOracleTest, GeneratedDocumentsGiveWhatTheyGaveBefore) {
     compress_documents::Generator generator(20260412);
     Tally tally;
     for (int i = 0; i < 1500; ++i) ASSERT_TRUE(agrees(generator.document(), tally)) << "document " << i;
+    // Every outcome common, or the comparison says little (the temporal stage never fails).
     for (std::size_t s = 0; s < std::size(kStages); ++s) {
-        std::printf("%s: %d rewrote, %d declined, %d failed\n", kStages[s].name, tally.rewrote[s], tally.declined[s], tally.failed[s]);
+        EXPECT_GT(tally.rewrote[s], 50) << kStages[s].name;
+        EXPECT_GT(tally.declined[s], 500) << kStages[s].name;
+        if (s != 1) EXPECT_GT(tally.failed[s], 100) << kStages[s].name;
     }
 }
 

@@ -16,6 +16,41 @@
 
 namespace tovak::optimize::candidate_scan {
 
+// How a candidate test read on pointers takes one member value of an array's
+// first element: the array qualifies, it does not, the test reads on (the value
+// skipped), or the test cannot tell.
+enum class Verdict { Yes, No, Next, Unsure };
+
+// The members of the first element of the array opening at `open`, stepped
+// through on pointers while they read plainly (names without escapes, valid
+// UTF-8): `value(p)` takes each member value at its first byte and gives a
+// Verdict, moving `p` past the value for Next. A first element that is no
+// object gives false, one that ends gives `at_end`; nothing for any doubt,
+// which the exact test then settles.
+template <class Value>
+std::optional<bool> first_element_plainly(BytesView text, std::size_t open, bool at_end, Value&& value) {
+    const char* const end = text.data() + text.size();
+    const char* p = fast::skip_space(text.data() + open + 1, end);
+    if (p == end) return std::nullopt;
+    if (*p != '{') return false;
+    p = fast::skip_space(p + 1, end);
+    if (p != end && *p == '}') return at_end;
+    for (;;) {
+        if (p == end || !(p = fast::skip_plain_member_name(p, end)) || p == end) return std::nullopt;
+        switch (value(p)) {
+        case Verdict::Yes: return true;
+        case Verdict::No: return false;
+        case Verdict::Unsure: return std::nullopt;
+        case Verdict::Next: break;
+        }
+        p = fast::skip_space(p, end);
+        if (p == end) return std::nullopt;
+        if (*p == '}') return at_end;
+        if (*p != ',') return std::nullopt;
+        p = fast::skip_space(p + 1, end);
+    }
+}
+
 struct Range {
     std::size_t start;  // at "["
     std::size_t end;    // just after "]"

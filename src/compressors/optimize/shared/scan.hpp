@@ -39,8 +39,12 @@ inline std::uint64_t special_bytes(std::uint64_t x) {
 
 }  // namespace detail
 
-// First byte in [p, end) that is a quote, a backslash or below 0x20; `end` if none.
-inline const char* find_string_special(const char* p, const char* end) {
+namespace detail {
+
+// find_string_special below; with `Ascii`, `*ascii` is cleared unless every
+// byte before the one returned is ASCII.
+template <bool Ascii>
+inline const char* find_special(const char* p, const char* end, bool* ascii) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -49,55 +53,46 @@ inline const char* find_string_special(const char* p, const char* end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, max_control), v);
         const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if constexpr (Ascii) {
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            // High bits below the first hit, or anywhere when there is none.
+            if (high & (mask ^ (mask - 1)) & ~mask) *ascii = false;
+        }
+        if (mask != 0) return p + __builtin_ctz(mask);
         p += 16;
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
-            if (const std::uint64_t mask = detail::special_bytes(detail::load8(p)))
-                return p + (__builtin_ctzll(mask) >> 3);
+            const std::uint64_t word = load8(p);
+            const std::uint64_t mask = special_bytes(word);
+            if constexpr (Ascii) {
+                if (word & (mask ^ (mask - 1)) & ~mask & kHighBits) *ascii = false;
+            }
+            if (mask != 0) return p + (__builtin_ctzll(mask) >> 3);
             p += 8;
         }
     }
-    while (p != end && !is_string_special(static_cast<unsigned char>(*p))) ++p;
+    for (; p != end && !is_string_special(static_cast<unsigned char>(*p)); ++p) {
+        if constexpr (Ascii) {
+            if (static_cast<unsigned char>(*p) >= 0x80) *ascii = false;
+        }
+    }
     return p;
+}
+
+}  // namespace detail
+
+// First byte in [p, end) that is a quote, a backslash or below 0x20; `end` if none.
+inline const char* find_string_special(const char* p, const char* end) {
+    return detail::find_special<false>(p, end, nullptr);
 }
 
 // find_string_special that also clears `ascii` unless every byte before the
 // one it returns is ASCII (such bytes are valid UTF-8 without a closer look).
 inline const char* find_string_special(const char* p, const char* end, bool& ascii) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i max_control = _mm_set1_epi8(0x1F);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, max_control), v);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
-            if (high & (mask ^ (mask - 1)) & ~mask) ascii = false;  // high bits below the first hit
-            return p + __builtin_ctz(mask);
-        }
-        if (high != 0) ascii = false;
-        p += 16;
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            const std::uint64_t word = detail::load8(p);
-            if (const std::uint64_t mask = detail::special_bytes(word)) {
-                if (word & (mask ^ (mask - 1)) & ~mask & detail::kHighBits) ascii = false;
-                return p + (__builtin_ctzll(mask) >> 3);
-            }
-            if (word & detail::kHighBits) ascii = false;
-            p += 8;
-        }
-    }
-    for (; p != end && !is_string_special(static_cast<unsigned char>(*p)); ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80) ascii = false;
-    return p;
+    return detail::find_special<true>(p, end, &ascii);
 }
 
 // The closing quote of a string whose contents start at `p` when they hold no

@@ -44,26 +44,17 @@ bool qualifies_exactly(BytesView text, std::size_t open) {
     }
 }
 
-// qualifies_exactly on pointers while the first element reads plainly (names
-// without escapes, scalars that skip cleanly); on any doubt, the exact test.
+// qualifies_exactly on pointers while the first element reads plainly; on any doubt, the exact test.
 bool qualifies(BytesView text, std::size_t open) {
     const char* const end = text.data() + text.size();
-    const char* p = fast::skip_space(text.data() + open + 1, end);
-    if (p == end) return qualifies_exactly(text, open);
-    if (*p != '{') return false;
-    p = fast::skip_space(p + 1, end);
-    if (p != end && *p == '}') return true;
-    for (;;) {
-        if (p == end || !(p = fast::skip_plain_member_name(p, end))) return qualifies_exactly(text, open);
-        if (p == end) return qualifies_exactly(text, open);
-        if (*p == '{' || *p == '[') return false;
-        if (!(p = fast::skip_scalar(p, end))) return qualifies_exactly(text, open);
-        p = fast::skip_space(p, end);
-        if (p == end) return qualifies_exactly(text, open);
-        if (*p == '}') return true;
-        if (*p != ',') return qualifies_exactly(text, open);
-        p = fast::skip_space(p + 1, end);
-    }
+    const std::optional<bool> plain =
+        candidate_scan::first_element_plainly(text, open, true, [end](const char*& p) {
+            using candidate_scan::Verdict;
+            if (*p == '{' || *p == '[') return Verdict::No;
+            p = fast::skip_scalar(p, end);
+            return p != nullptr ? Verdict::Next : Verdict::Unsure;
+        });
+    return plain ? *plain : qualifies_exactly(text, open);
 }
 
 using candidate_scan::Range;

@@ -81,36 +81,27 @@ bool qualifies_exactly(BytesView text, std::size_t open) {
     return member && *member;
 }
 
-// qualifies_exactly on pointers while the first element reads plainly (names
-// and strings without escapes, other values that skip cleanly); on any doubt,
-// the exact test.
+// qualifies_exactly on pointers while the first element reads plainly (strings
+// without escapes too); on any doubt, the exact test.
 bool qualifies(BytesView text, std::size_t open) {
     const char* const end = text.data() + text.size();
-    const char* p = fast::skip_space(text.data() + open + 1, end);
-    if (p == end) return qualifies_exactly(text, open);
-    if (*p != '{') return false;
-    p = fast::skip_space(p + 1, end);
-    if (p != end && *p == '}') return false;
-    for (;;) {
-        if (p == end || !(p = fast::skip_plain_member_name(p, end)) || p == end) return qualifies_exactly(text, open);
-        if (*p == '"') {
+    const std::optional<bool> plain =
+        candidate_scan::first_element_plainly(text, open, false, [end](const char*& p) {
+            using candidate_scan::Verdict;
+            if (*p != '"') {
+                p = fast::skip_value(p, end);
+                return p != nullptr ? Verdict::Next : Verdict::Unsure;
+            }
             bool ascii = true;
             const char* const close = scan::find_string_special(p + 1, end, ascii);
-            if (close == end || *close != '"') return qualifies_exactly(text, open);
+            if (close == end || *close != '"') return Verdict::Unsure;
             const std::string_view value(p + 1, static_cast<std::size_t>(close - (p + 1)));
-            if (!ascii && scan::find_invalid_utf8(value.data(), value.size()) != value.size())
-                return qualifies_exactly(text, open);
-            if (path_utils::is_path_value(value)) return true;
+            if (!ascii && scan::find_invalid_utf8(value.data(), value.size()) != value.size()) return Verdict::Unsure;
+            if (path_utils::is_path_value(value)) return Verdict::Yes;
             p = close + 1;
-        } else if (!(p = fast::skip_value(p, end))) {
-            return qualifies_exactly(text, open);
-        }
-        p = fast::skip_space(p, end);
-        if (p == end) return qualifies_exactly(text, open);
-        if (*p == '}') return false;
-        if (*p != ',') return qualifies_exactly(text, open);
-        p = fast::skip_space(p + 1, end);
-    }
+            return Verdict::Next;
+        });
+    return plain ? *plain : qualifies_exactly(text, open);
 }
 
 bool has_repeated_name(std::span<const Attribute> record, std::vector<std::string_view>& scratch) {
