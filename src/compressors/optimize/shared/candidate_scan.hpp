@@ -154,13 +154,27 @@ private:
         return nullptr;
     }
 
-    // The value at `p`, at `level`: past it, or nullptr.
-    const char* scan(const char* p, std::size_t level) {
+    // Past the collected array at `p`, or nullptr; its names checked while they all are plain.
+    [[gnu::noinline]] const char* skip_collected(const char* p) {
+        if (check_names_ && plain_names_) {
+            if (const char* const end = fast::skip_value_plain_names(p, limit())) return end;
+            plain_names_ = false;
+        }
+        return fast::skip_value(p, limit());
+    }
+
+    // The value at `p`, at `level`: past it, or nullptr. Scalars, the common
+    // case, are read in the loops of the containers themselves.
+    [[gnu::always_inline]] const char* scan(const char* p, std::size_t level) {
         if (p == limit()) return unsure();
         if (*p != '[' && *p != '{') {
             const char* const end = fast::skip_scalar(p, limit());
             return end != nullptr ? end : unsure();
         }
+        return scan_container(p, level);
+    }
+
+    [[gnu::noinline]] const char* scan_container(const char* p, std::size_t level) {
         if (level > max_level_) {
             outcome_ = Outcome::TooDeep;
             return nullptr;
@@ -171,11 +185,7 @@ private:
     const char* scan_array(const char* p, std::size_t level) {
         const auto start = static_cast<std::size_t>(p - text_.data());
         if (qualifies_(text_, start)) {
-            const char* end = check_names_ && plain_names_ ? fast::skip_value_plain_names(p, limit()) : nullptr;
-            if (end == nullptr) {
-                plain_names_ = false;
-                end = fast::skip_value(p, limit());
-            }
+            const char* const end = skip_collected(p);
             if (end == nullptr) return unsure();
             if (!(level == 1 && skip_root_))
                 ranges_.push_back(Range{start, static_cast<std::size_t>(end - text_.data()), level});
