@@ -1,0 +1,96 @@
+// SpanRestorer: restores one container on pointers, copying the input in spans and handing anything unsure to the exact reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "bytes.hpp"
+#include "compressors/optimize/shared/json_writer.hpp"
+#include "compressors/optimize/shared/tokenizer.hpp"
+#include "compressors/optimize/strategies/temporal/restore.hpp"
+
+namespace tovak::optimize::temporal {
+
+// The input is copied to the output in spans, broken only where the exact
+// reading writes something else: whitespace between tokens, which it leaves
+// out; a name with escapes, which it writes again with the writer's escaping;
+// a leaf member's value, which it restores; a member of the older form named
+// "_t", which it drops. A leaf is known only at its "}" or its first container:
+// a leaf's values are restored as they come, and an object found to be none is
+// written again from its "{" (each object at most once).
+//
+// It gives up on whatever the exact reading must settle: a fault of the
+// grammar, a name that does not decode, nesting past the skip's limit, a value
+// that a leaf's field cannot take. It never gives up on a value that the
+// exact reading restores without error, and then writes the same bytes.
+class SpanRestorer {
+public:
+    // `text` and `rules` are borrowed for the restorer's life; mode "obj"
+    // (rows) is not read here.
+    SpanRestorer(BytesView text, const RestoreRules& rules);
+
+    // At the opener of a container at `at`, the writer standing where a value
+    // is due: appends the container restored and returns the position just
+    // after it; none when it gives up, the writer then holding a partial text
+    // for the caller to cut.
+    [[nodiscard]] std::optional<std::size_t> restore(std::size_t at, JsonWriter& writer);
+
+    // Levels of non-empty containers in the container restored last, itself the first.
+    int nesting() const { return deepest_; }
+
+private:
+    // An object's leaf state: no container yet and nothing restored, no
+    // container yet but values restored, or not a leaf.
+    enum class Leaf : std::uint8_t { Open, Restored, No };
+
+    struct Frame {
+        const char* open;        // just after the opener
+        std::size_t out_open;    // the output's length just after the opener
+        std::uint32_t members;   // members read so far
+        bool object;
+        Leaf leaf;
+        bool unfit;              // a field holds a value that a leaf cannot hold
+        bool after_drop;         // the member read last was dropped
+    };
+
+    // The name met last at a member position of an object at a depth (both
+    // taken modulo a bound): a name there whose bytes are the same is read
+    // without a scan, a check or a look-up.
+    struct RecentName {
+        const char* quote = nullptr;  // its opening quote in the text; none yet
+        std::size_t length = 0;       // its bytes between the quotes (no escapes)
+        std::size_t field = LeafFields::kNoField;
+        bool dropped = false;
+    };
+    static constexpr std::uint32_t kRecentPositions = 32;
+    static constexpr std::uint32_t kRecentDepths = 16;
+
+    // The output between two reallocations: the writer's buffer, from its
+    // start to the end of its capacity.
+    struct Sink {
+        char* data;
+        char* at;
+        char* limit;
+    };
+    enum class Step : std::uint8_t { Done, GiveUp, NeedRoom };
+
+    Step run(Sink& sink);
+
+    BytesView text_;
+    const char* end_;
+    const RestoreRules& rules_;
+    std::uint64_t name_lengths_;
+    Tokenizer names_;  // decodes the names that hold escapes
+    // Where run() stands between two calls: the next value, the start of the
+    // input not yet copied or left out, the open containers.
+    const char* next_ = nullptr;
+    const char* run_ = nullptr;
+    std::size_t field_ = LeafFields::kNoField;  // the field of the member read last
+    int depth_ = 0;
+    int deepest_ = 0;
+    Frame frames_[Tokenizer::kMaxDepth];
+    RecentName recent_[kRecentDepths * kRecentPositions];
+};
+
+}  // namespace tovak::optimize::temporal
