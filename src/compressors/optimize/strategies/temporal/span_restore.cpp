@@ -31,22 +31,20 @@ inline char* copy(char* out, const char* from, const char* to, const char* end) 
     return out + n;
 }
 
-// Whether the name at `quote` has the bytes of the name of `length` bytes at
-// `known` (both at their opening quote, the closing quotes compared too).
-inline bool same_name(const char* quote, const char* known, std::size_t length, const char* end) {
+// Whether the `n` bytes at `p` are those at `known`, earlier in the same text.
+inline bool same_bytes(const char* p, const char* known, std::size_t n, const char* end) {
 #if defined(__SSE2__)
-    if (end - quote >= 32) {
+    if (end - p >= 32) {
         const auto equal = [&](std::size_t at) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quote + at));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known + at));
             return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
         };
-        const std::size_t n = length + 2;
         if (n <= 16) return (~equal(0) & ((1u << n) - 1)) == 0;
         if (n <= 32) return equal(0) == 0xFFFF && (~equal(16) & ((1u << (n - 16)) - 1)) == 0;
     }
 #endif
-    return static_cast<std::size_t>(end - quote) >= length + 2 && std::memcmp(quote, known, length + 2) == 0;
+    return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, known, n) == 0;
 }
 
 }  // namespace
@@ -86,13 +84,15 @@ std::optional<std::size_t> SpanRestorer::restore(std::size_t at, JsonWriter& wri
 // value needs more room than the sink has (NeedRoom, to go on at that value).
 SpanRestorer::Step SpanRestorer::run(Sink& sink) {
     const char* const end = end_;
+    const bool older_form = rules_.older_form;
     const char* p = next_;
     const char* run = run_;
     char* at = sink.at;
     int depth = depth_;
     Frame* frame = depth == 0 ? nullptr : &frames_[depth - 1];
-    const bool has_leaves = rules_.leaf != nullptr;
-    bool dropping = false;
+    RecentName* slot = frame != nullptr ? frame->recent : nullptr;  // the next member's
+    std::size_t field = field_;                                      // the member's whose value is next
+    bool dropping = false;                                           // that member is dropped
 
     // Whitespace at q is left out of the output.
     const auto space = [&](const char* q) {
@@ -107,123 +107,61 @@ SpanRestorer::Step SpanRestorer::run(Sink& sink) {
         next_ = p;
         run_ = run;
         depth_ = depth;
+        field_ = field;
+        if (frame != nullptr) frame->recent = slot;
         sink.at = at;
         return step;
     };
-
-value:
-    // At the first byte of a value, in `frame` (none at the top).
-    if (frame != nullptr && frame->object) {
-        const bool opens = *p == '{' || *p == '[';
-        if (opens && frame->leaf != Leaf::No) {
-            if (frame->leaf == Leaf::Restored) {
-                // Written as a leaf until this container: written again from its "{".
-                at = sink.data + frame->out_open;
-                run = frame->open;
-                frame->members = 0;
-                frame->after_drop = false;
-                frame->leaf = Leaf::No;
-                frame->unfit = false;
-                p = space(frame->open);
-                goto member;
-            }
-            frame->leaf = Leaf::No;
-            frame->unfit = false;
-        }
-        if (dropping) {
-            // Skipped as the exact reading skips it, within the nesting left.
-            if ((p = fast::skip_value(p, end, Tokenizer::kMaxDepth - depth)) == nullptr) return stop(Step::GiveUp);
-            run = p;
-            frame->after_drop = true;
-            goto after_value;
-        }
-        if (!opens && field_ != LeafFields::kNoField && frame->leaf != Leaf::No) {
-            char buf[date_utils::kMaxUnitsText];
-            std::string_view text;
-            const char* const after = rules_.leaf->restore_value(field_, p, end, buf, text);
-            if (after == nullptr) {
-                frame->unfit = true;
-                if ((p = fast::skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
-                goto after_value;
-            }
-            if (!text.empty()) {
-                if (static_cast<std::size_t>(sink.limit - at) < static_cast<std::size_t>(end - run) + text.size() + kSlack)
-                    return stop(Step::NeedRoom);
-                at = copy(at, run, p, end);
-                std::memcpy(at, text.data(), text.size());
-                at += text.size();
-                run = after;
-                frame->leaf = Leaf::Restored;
-            }
-            p = after;
-            goto after_value;
-        }
-    }
-    if (*p == '{' || *p == '[') {
-        const bool object = *p == '{';
-        const auto out_open = static_cast<std::size_t>(at - sink.data) + static_cast<std::size_t>(p + 1 - run);
-        const char* const first = space(p + 1);
-        if (first == end) return stop(Step::GiveUp);
-        if (*first == (object ? '}' : ']')) {
-            p = first + 1;
-            goto after_value;
-        }
-        if (depth == Tokenizer::kMaxDepth) return stop(Step::GiveUp);
-        frame = &frames_[depth++];
-        *frame = Frame{p + 1, out_open, 0, object, has_leaves ? Leaf::Open : Leaf::No, false, false};
-        deepest_ = std::max(deepest_, depth);
-        p = first;
-        if (object) goto member;
-        goto value;
-    }
     // Strings first: the most common scalar, and a short one ends in the first block scanned.
-    if (*p == '"') {
-        const char* const close = scan::find_string_special(p + 1, end);
-        p = close != end && *close == '"' ? close + 1 : fast::skip_string(p, end);
-    } else {
-        p = fast::skip_scalar(p, end);
-    }
-    if (p == nullptr) return stop(Step::GiveUp);
+    const auto scalar = [&](const char* q) {
+        if (*q != '"') return fast::skip_scalar(q, end);
+        const char* const close = scan::find_string_special(q + 1, end);
+        return close != end && *close == '"' ? close + 1 : fast::skip_string(q, end);
+    };
 
-after_value:
-    // After a whole value: close containers until the next value is due.
-    for (;;) {
-        if (depth == 0) {
-            at = copy(at, run, p, end);
-            run = p;
-            return stop(Step::Done);
-        }
-        if ((p = space(p)) == end) return stop(Step::GiveUp);
-        if (*p == (frame->object ? '}' : ']')) {
-            // A leaf's field holding what it cannot take fails the exact reading.
-            if (frame->object && frame->leaf != Leaf::No && frame->unfit) return stop(Step::GiveUp);
-            ++p;
-            frame = --depth == 0 ? nullptr : frame - 1;
-            continue;
-        }
-        if (*p != ',') return stop(Step::GiveUp);
-        if (frame->after_drop) {
-            // The comma after a dropped first member goes with it.
-            frame->after_drop = false;
-            at = copy(at, run, p, end);
-            run = at[-1] == '{' ? p + 1 : p;
-        }
-        if ((p = space(p + 1)) == end) return stop(Step::GiveUp);
-        if (frame->object) goto member;
-        goto value;
+    if (frame != nullptr) goto member_value;  // resumed at a field's value
+
+element:
+    // At the first byte of an element, or of the container at the top.
+    if (*p == '{' || *p == '[') goto open;
+    if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+    goto after_value;
+
+open: {
+    const bool object = *p == '{';
+    const char* const opened = p + 1;
+    const auto out_open = static_cast<std::size_t>(at - sink.data) + static_cast<std::size_t>(opened - run);
+    const char* const first = space(opened);
+    if (first == end) return stop(Step::GiveUp);
+    if (*first == (object ? '}' : ']')) {
+        p = first + 1;
+        goto after_value;
     }
+    if (depth == Tokenizer::kMaxDepth) return stop(Step::GiveUp);
+    if (frame != nullptr) frame->recent = slot;
+    frame = &frames_[depth++];
+    deepest_ = std::max(deepest_, depth);
+    p = first;
+    if (!object) {
+        *frame = Frame{opened, out_open, nullptr, false, Leaf::No, false, false};
+        goto element;
+    }
+    slot = first_recent(depth);
+    *frame = Frame{opened, out_open, slot, true, rules_.leaf != nullptr ? Leaf::Open : Leaf::No, false, false};
+    goto member;
+}
 
 member: {
-    // At a member's name (anything else gives up): the name and the colon.
+    // At a member's name (anything else gives up): the name, the colon, the
+    // whitespace before the value.
     if (*p != '"') return stop(Step::GiveUp);
-    const std::uint32_t position = frame->members++;
-    RecentName* const recent =
-        position < kRecentPositions ? &recent_[(static_cast<std::uint32_t>(depth) % kRecentDepths) * kRecentPositions + position] : nullptr;
-    const char* close;  // just after the name's closing quote
-    if (recent != nullptr && recent->quote != nullptr && same_name(p, recent->quote, recent->length, end)) {
-        close = p + recent->length + 2;
-        field_ = recent->field;
-        dropping = recent->dropped;
+    const char* close;  // past the closing quote, or past the colon when `colon`
+    bool colon;
+    if (slot != nullptr && slot->quote != nullptr && same_bytes(p, slot->quote, slot->bytes, end)) {
+        close = p + slot->bytes;
+        colon = slot->colon;
+        field = slot->field;
+        dropping = slot->dropped;
     } else {
         const char* const name = p + 1;
         bool non_ascii = false;
@@ -243,34 +181,124 @@ member: {
             decoded = *read;
             close = text_.data() + names_.position();
         }
-        field_ = LeafFields::kNoField;
-        if ((name_lengths_ >> std::min<std::size_t>(decoded.size(), 63) & 1) != 0) field_ = rules_.leaf->field(decoded);
-        dropping = rules_.older_form && decoded == kHeaderMember;
-        if (plain && recent != nullptr) *recent = RecentName{p, decoded.size(), field_, dropping};
+        field = LeafFields::kNoField;
+        if ((name_lengths_ >> std::min<std::size_t>(decoded.size(), 63) & 1) != 0) field = rules_.leaf->field(decoded);
+        dropping = older_form && decoded == kHeaderMember;
+        colon = close != end && *close == ':';
+        if (plain && slot != nullptr) *slot = RecentName{p, static_cast<std::size_t>(close - p) + colon, colon, dropping, field};
+        close += colon;
         if (!plain && !dropping) {
             // Written again with the writer's escaping, never longer than it stands.
             at = copy(at, run, p, end);
             *at++ = '"';
             at = JsonWriter::write_escaped(at, decoded);
             *at++ = '"';
-            run = close;
+            run = close - colon;
         }
     }
+    slot = next_recent(slot);
     if (dropping) {
         // Neither the name nor the comma before it is written.
         at = copy(at, run, p, end);
         if (at[-1] == ',') --at;
-        const char* const colon = fast::skip_space(close, end);
-        if (colon == end || *colon != ':') return stop(Step::GiveUp);
-        p = run = fast::skip_space(colon + 1, end);
+        if (!colon) {
+            close = fast::skip_space(close, end);
+            if (close == end || *close != ':') return stop(Step::GiveUp);
+            ++close;
+        }
+        p = run = fast::skip_space(close, end);
     } else {
-        const char* const colon = space(close);
-        if (colon == end || *colon != ':') return stop(Step::GiveUp);
-        p = space(colon + 1);
+        if (!colon) {
+            close = space(close);
+            if (close == end || *close != ':') return stop(Step::GiveUp);
+            ++close;
+        }
+        p = close != end && fast::is_space(*close) ? space(close) : close;
     }
     if (p == end) return stop(Step::GiveUp);
-    goto value;
 }
+
+member_value:
+    // At the first byte of the value of a member of `frame`.
+    if (*p == '{' || *p == '[') {
+        if (frame->leaf == Leaf::Restored) {
+            // Written as a leaf until this container: written again from its "{".
+            at = sink.data + frame->out_open;
+            run = frame->open;
+            frame->after_drop = false;
+            frame->leaf = Leaf::No;
+            frame->unfit = false;
+            slot = first_recent(depth);
+            p = space(frame->open);
+            goto member;
+        }
+        frame->leaf = Leaf::No;
+        frame->unfit = false;
+        if (!dropping) goto open;
+    }
+    if (dropping) {
+        // Skipped as the exact reading skips it, within the nesting left.
+        if ((p = fast::skip_value(p, end, Tokenizer::kMaxDepth - depth)) == nullptr) return stop(Step::GiveUp);
+        run = p;
+        frame->after_drop = true;
+        goto after_value;
+    }
+    if (field != LeafFields::kNoField && frame->leaf != Leaf::No) {
+        char buf[date_utils::kMaxUnitsText];
+        std::string_view text;
+        const char* const after = rules_.leaf->restore_value(field, p, end, buf, text);
+        if (after == nullptr) {
+            frame->unfit = true;
+            if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+            goto after_value;
+        }
+        if (!text.empty()) {
+            if (static_cast<std::size_t>(sink.limit - at) < static_cast<std::size_t>(end - run) + text.size() + kSlack)
+                return stop(Step::NeedRoom);
+            at = copy(at, run, p, end);
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+            run = after;
+            frame->leaf = Leaf::Restored;
+        }
+        p = after;
+        goto after_value;
+    }
+    if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+
+after_value:
+    // After a whole value: close containers until the next value is due.
+    for (;;) {
+        if (depth == 0) {
+            at = copy(at, run, p, end);
+            run = p;
+            return stop(Step::Done);
+        }
+        if (p == end) return stop(Step::GiveUp);
+        const char c = *p;
+        if (c == ',') {
+            if (older_form && frame->after_drop) {
+                // The comma after a dropped first member goes with it.
+                frame->after_drop = false;
+                at = copy(at, run, p, end);
+                run = at[-1] == '{' ? p + 1 : p;
+            }
+            if (++p == end) return stop(Step::GiveUp);
+            if (fast::is_space(*p) && (p = space(p)) == end) return stop(Step::GiveUp);
+            if (frame->object) goto member;
+            goto element;
+        }
+        if (c == (frame->object ? '}' : ']')) {
+            // A leaf's field holding what it cannot take fails the exact reading.
+            if (frame->object && frame->leaf != Leaf::No && frame->unfit) return stop(Step::GiveUp);
+            ++p;
+            frame = --depth == 0 ? nullptr : frame - 1;
+            if (frame != nullptr) slot = frame->recent;
+            continue;
+        }
+        if (!fast::is_space(c)) return stop(Step::GiveUp);
+        p = space(p);
+    }
 }
 
 }  // namespace tovak::optimize::temporal

@@ -44,27 +44,29 @@ private:
     // container yet but values restored, or not a leaf.
     enum class Leaf : std::uint8_t { Open, Restored, No };
 
+    // The name met last at a member position of an object at a depth (both
+    // taken modulo a bound): a name there whose bytes are the same, the colon
+    // after it included when it followed at once, is read without a scan, a
+    // check or a look-up.
+    struct RecentName {
+        const char* quote = nullptr;  // its opening quote in the text; none yet
+        std::size_t bytes = 0;        // from that quote to its closing quote, or to the colon
+        bool colon = false;           // whether `bytes` ends with the colon
+        bool dropped = false;
+        std::size_t field = LeafFields::kNoField;
+    };
+    static constexpr std::uint32_t kRecentPositions = 32;
+    static constexpr std::uint32_t kRecentDepths = 16;
+
     struct Frame {
         const char* open;        // just after the opener
         std::size_t out_open;    // the output's length just after the opener
-        std::uint32_t members;   // members read so far
+        RecentName* recent;      // objects: the slot of the next member; none past the last position
         bool object;
         Leaf leaf;
         bool unfit;              // a field holds a value that a leaf cannot hold
         bool after_drop;         // the member read last was dropped
     };
-
-    // The name met last at a member position of an object at a depth (both
-    // taken modulo a bound): a name there whose bytes are the same is read
-    // without a scan, a check or a look-up.
-    struct RecentName {
-        const char* quote = nullptr;  // its opening quote in the text; none yet
-        std::size_t length = 0;       // its bytes between the quotes (no escapes)
-        std::size_t field = LeafFields::kNoField;
-        bool dropped = false;
-    };
-    static constexpr std::uint32_t kRecentPositions = 32;
-    static constexpr std::uint32_t kRecentDepths = 16;
 
     // The output between two reallocations: the writer's buffer, from its
     // start to the end of its capacity.
@@ -76,6 +78,10 @@ private:
     enum class Step : std::uint8_t { Done, GiveUp, NeedRoom };
 
     Step run(Sink& sink);
+    RecentName* first_recent(int depth) { return &recent_[static_cast<std::uint32_t>(depth) % kRecentDepths * kRecentPositions]; }
+    RecentName* next_recent(RecentName* slot) const {
+        return slot == nullptr || (slot - recent_) % kRecentPositions == kRecentPositions - 1 ? nullptr : slot + 1;
+    }
 
     BytesView text_;
     const char* end_;
@@ -83,10 +89,11 @@ private:
     std::uint64_t name_lengths_;
     Tokenizer names_;  // decodes the names that hold escapes
     // Where run() stands between two calls: the next value, the start of the
-    // input not yet copied or left out, the open containers.
+    // input not yet copied or left out, the open containers, the field of the
+    // member whose value is next.
     const char* next_ = nullptr;
     const char* run_ = nullptr;
-    std::size_t field_ = LeafFields::kNoField;  // the field of the member read last
+    std::size_t field_ = LeafFields::kNoField;
     int depth_ = 0;
     int deepest_ = 0;
     Frame frames_[Tokenizer::kMaxDepth];
