@@ -199,22 +199,34 @@ public:
         text = {};
         if (*p == 'n' || (!f.packed && !f.format)) return fast::skip_scalar(p, end);
         if (*p != '-' && !fast::is_digit(*p)) return nullptr;
-        const char* const after = fast::skip_number(p, end);
+        // Epoch integers of "_f" are copied as they stand.
+        if (!f.packed && (*f.format == TimeFormat::EpochSeconds || *f.format == TimeFormat::EpochMillis))
+            return fast::skip_number(p, end);
+        const NumberText number = read_number(p, end);
+        const char* const after = number.end;
         if (after == nullptr) return nullptr;
-        const std::string_view number(p, static_cast<std::size_t>(after - p));
+        const std::string_view digits(p, static_cast<std::size_t>(after - p));
         if (f.packed) {
             const PackingMeta& packing = *meta_.packing;
             const std::size_t i = *f.packed;
-            const auto index = int_parse::parse_u64(number);
-            if (!index || i >= packing.formats.size() || i >= packing.dictionaries.size() ||
-                *index >= packing.dictionaries[i].size())
+            std::uint64_t index = number.magnitude;
+            if (!number.small || number.negative) {
+                const auto parsed = int_parse::parse_u64(digits);
+                if (!parsed) return nullptr;
+                index = *parsed;
+            }
+            if (i >= packing.formats.size() || i >= packing.dictionaries.size() || index >= packing.dictionaries[i].size())
                 return nullptr;
-            const std::optional<std::int64_t>& entry = packing.dictionaries[i][*index];
-            text = entry ? entry_text(i, *index, *entry) : std::string_view("null");
-        } else if (*f.format != TimeFormat::EpochSeconds && *f.format != TimeFormat::EpochMillis) {
-            const auto count = int_parse::parse_i64(number);
-            if (!count) return nullptr;
-            text = std::string_view(buf, date_utils::format_units_json(buf, *count, *f.format, memo_));
+            const std::optional<std::int64_t>& entry = packing.dictionaries[i][index];
+            text = entry ? entry_text(i, index, *entry) : std::string_view("null");
+        } else {
+            std::int64_t count = number.negative ? -static_cast<std::int64_t>(number.magnitude) : static_cast<std::int64_t>(number.magnitude);
+            if (!number.small) {
+                const auto parsed = int_parse::parse_i64(digits);
+                if (!parsed) return nullptr;
+                count = *parsed;
+            }
+            text = std::string_view(buf, date_utils::format_units_json(buf, count, *f.format, memo_));
         }
         return after;
     }

@@ -151,13 +151,18 @@ public:
                               std::string_view& text) const override {
         text = {};
         if (!starts_number(*p)) return fast::skip_scalar(p, end);
-        const char* const after = fast::skip_number(p, end);
-        if (after == nullptr) return nullptr;
+        const NumberText number = read_number(p, end);
+        if (number.end == nullptr) return nullptr;
         const LegacyFieldMeta& field = metas_.fields[id];
-        const auto index = int_parse::parse_u64(std::string_view(p, static_cast<std::size_t>(after - p)));
+        std::optional<std::uint64_t> index;
+        if (number.small && !number.negative) {
+            index = number.magnitude;
+        } else if (const auto parsed = int_parse::parse_u64(std::string_view(p, static_cast<std::size_t>(number.end - p)))) {
+            index = *parsed;
+        }
         if (index && *index < field.dictionary.size())
             text = std::string_view(buf, date_utils::format_units_json(buf, field.dictionary[*index], field.format));
-        return after;
+        return number.end;
     }
 
 private:

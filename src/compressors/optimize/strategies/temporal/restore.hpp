@@ -12,10 +12,37 @@
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 
 namespace tovak::optimize::temporal {
+
+// A JSON number at `p` (at '-' or a digit) read as it is skipped: its end
+// (nullptr on a fault of its grammar) and, for an integer of at most 18
+// digits, its sign and magnitude (`small`). Anything else leaves `small`
+// false, for int_parse to settle what the text says.
+struct NumberText {
+    const char* end;
+    bool small;
+    bool negative;
+    std::uint64_t magnitude;
+};
+inline NumberText read_number(const char* p, const char* end) {
+    NumberText number{nullptr, false, *p == '-', 0};
+    const char* const digits = p + number.negative;
+    const char* const after = fast::skip_digits(digits, end);
+    const auto count = static_cast<std::size_t>(after - digits);
+    const bool integer = after == end || (*after != '.' && (*after | 0x20) != 'e');
+    if (count != 0 && count <= 18 && integer && (*digits != '0' || count == 1)) {
+        for (const char* d = digits; d != after; ++d) number.magnitude = number.magnitude * 10 + static_cast<std::uint64_t>(*d - '0');
+        number.end = after;
+        number.small = true;
+    } else {
+        number.end = fast::skip_number(p, end);
+    }
+    return number;
+}
 
 // How the members of a leaf object are restored (mode "kv", the older form).
 class LeafFields {

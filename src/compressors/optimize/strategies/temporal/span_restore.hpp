@@ -48,7 +48,7 @@ private:
     // taken modulo a bound): a name there whose bytes are the same, the colon
     // after it included when it followed at once, is read without a scan, a
     // check or a look-up.
-    struct RecentName {
+    struct alignas(32) RecentName {
         const char* quote = nullptr;  // its opening quote in the text; none yet
         std::size_t bytes = 0;        // from that quote to its closing quote, or to the colon
         bool colon = false;           // whether `bytes` ends with the colon
@@ -79,8 +79,11 @@ private:
 
     Step run(Sink& sink);
     RecentName* first_recent(int depth) { return &recent_[static_cast<std::uint32_t>(depth) % kRecentDepths * kRecentPositions]; }
-    RecentName* next_recent(RecentName* slot) const {
-        return slot == nullptr || (slot - recent_) % kRecentPositions == kRecentPositions - 1 ? nullptr : slot + 1;
+    // The slot after `slot` in its row; none after the last.
+    static RecentName* next_recent(RecentName* slot) {
+        static_assert(sizeof(RecentName) == 32 && (kRecentPositions & (kRecentPositions - 1)) == 0);
+        constexpr std::uintptr_t kLast = (kRecentPositions - 1) * sizeof(RecentName);
+        return slot == nullptr || (reinterpret_cast<std::uintptr_t>(slot) & kLast) == kLast ? nullptr : slot + 1;
     }
 
     BytesView text_;
@@ -97,7 +100,8 @@ private:
     int depth_ = 0;
     int deepest_ = 0;
     Frame frames_[Tokenizer::kMaxDepth];
-    RecentName recent_[kRecentDepths * kRecentPositions];
+    // Rows aligned to their size, so that a slot's address tells its position.
+    alignas(kRecentPositions * sizeof(RecentName)) RecentName recent_[kRecentDepths * kRecentPositions];
 };
 
 }  // namespace tovak::optimize::temporal
