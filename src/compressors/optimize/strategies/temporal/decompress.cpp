@@ -149,14 +149,16 @@ public:
     explicit InlineFields(const ArrayDecompressMeta& meta) : meta_(meta) {
         for (NameTable::Id id = 0; id < meta.field_names.size(); ++id)
             add_field(meta.field_names.name(id)).format = meta.field_formats[id];
-        if (!meta.packing) return;
-        const PackingMeta& packing = *meta.packing;
-        for (std::size_t i = 0; i < packing.keys.size(); ++i) {
-            Field& f = add_field(packing.keys[i]);
-            if (!f.packed) f.packed = i;
+        if (meta.packing) {
+            const PackingMeta& packing = *meta.packing;
+            for (std::size_t i = 0; i < packing.keys.size(); ++i) {
+                Field& f = add_field(packing.keys[i]);
+                if (!f.packed) f.packed = i;
+            }
+            texts_.resize(packing.dictionaries.size());
+            for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].assign(packing.dictionaries[i].size(), 0);
         }
-        texts_.resize(packing.dictionaries.size());
-        for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].assign(packing.dictionaries[i].size(), 0);
+        for (const Field& f : fields_) rules_.push_back(rule(f));
     }
 
     Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base, JsonWriter& out) const override {
@@ -195,40 +197,34 @@ public:
 
     const char* restore_value(std::size_t id, const char* p, const char* end, char (&buf)[date_utils::kMaxUnitsText],
                               std::string_view& text) const override {
-        const Field& f = fields_[id];
+        const Rule& rule = rules_[id];
         text = {};
-        if (*p == 'n' || (!f.packed && !f.format)) return fast::skip_scalar(p, end);
+        if (*p == 'n' || rule.kind == Rule::Kind::Copy) return fast::skip_scalar(p, end);
         if (*p != '-' && !fast::is_digit(*p)) return nullptr;
-        // Epoch integers of "_f" are copied as they stand.
-        if (!f.packed && (*f.format == TimeFormat::EpochSeconds || *f.format == TimeFormat::EpochMillis))
-            return fast::skip_number(p, end);
+        if (rule.kind == Rule::Kind::Epoch) return fast::skip_number(p, end);
         const NumberText number = read_number(p, end);
-        const char* const after = number.end;
-        if (after == nullptr) return nullptr;
-        const std::string_view digits(p, static_cast<std::size_t>(after - p));
-        if (f.packed) {
-            const PackingMeta& packing = *meta_.packing;
-            const std::size_t i = *f.packed;
-            std::uint64_t index = number.magnitude;
-            if (!number.small || number.negative) {
-                const auto parsed = int_parse::parse_u64(digits);
-                if (!parsed) return nullptr;
-                index = *parsed;
-            }
-            if (i >= packing.formats.size() || i >= packing.dictionaries.size() || index >= packing.dictionaries[i].size())
-                return nullptr;
-            const std::optional<std::int64_t>& entry = packing.dictionaries[i][index];
-            text = entry ? entry_text(i, index, *entry) : std::string_view("null");
-        } else {
+        if (number.end == nullptr) return nullptr;
+        const std::string_view digits(p, static_cast<std::size_t>(number.end - p));
+        if (rule.kind == Rule::Kind::Count) {
             std::int64_t count = number.negative ? -static_cast<std::int64_t>(number.magnitude) : static_cast<std::int64_t>(number.magnitude);
             if (!number.small) {
                 const auto parsed = int_parse::parse_i64(digits);
                 if (!parsed) return nullptr;
                 count = *parsed;
             }
-            text = std::string_view(buf, date_utils::format_units_json(buf, count, *f.format, memo_));
+            text = std::string_view(buf, date_utils::format_units_json(buf, count, rule.format, memo_));
+            return number.end;
         }
-        return after;
+        std::uint64_t index = number.magnitude;
+        if (!number.small || number.negative) {
+            const auto parsed = int_parse::parse_u64(digits);
+            if (!parsed) return nullptr;
+            index = *parsed;
+        }
+        if (index >= rule.entries) return nullptr;
+        const std::optional<std::int64_t>& entry = rule.row[index];
+        text = entry ? entry_text(rule.packed, index, *entry) : std::string_view("null");
+        return number.end;
     }
 
 private:
@@ -236,6 +232,30 @@ private:
         std::optional<std::size_t> packed;  // first position among the packed names
         std::optional<TimeFormat> format;   // from "_f"
     };
+
+    // A field as the reading on pointers applies it: values copied, epoch
+    // integers checked and copied, counts formatted, or dictionary positions
+    // (none to name when the field has no format or no row: `entries` 0).
+    struct Rule {
+        enum class Kind : std::uint8_t { Copy, Epoch, Count, Packed };
+        Kind kind;
+        TimeFormat format;
+        std::size_t packed;
+        const std::optional<std::int64_t>* row;
+        std::size_t entries;
+    };
+
+    Rule rule(const Field& f) const {
+        if (f.packed) {
+            const PackingMeta& packing = *meta_.packing;
+            const std::size_t i = *f.packed;
+            if (i >= packing.formats.size() || i >= packing.dictionaries.size()) return Rule{Rule::Kind::Packed, {}, i, nullptr, 0};
+            return Rule{Rule::Kind::Packed, packing.formats[i], i, packing.dictionaries[i].data(), packing.dictionaries[i].size()};
+        }
+        if (!f.format) return Rule{Rule::Kind::Copy, {}, 0, nullptr, 0};
+        const bool epoch = *f.format == TimeFormat::EpochSeconds || *f.format == TimeFormat::EpochMillis;
+        return Rule{epoch ? Rule::Kind::Epoch : Rule::Kind::Count, *f.format, 0, nullptr, 0};
+    }
 
     Field& add_field(std::string_view name) {
         const NameTable::Id id = names_.intern(name);
@@ -276,6 +296,7 @@ private:
     const ArrayDecompressMeta& meta_;
     NameTable names_;
     std::vector<Field> fields_;
+    std::vector<Rule> rules_;  // by field id
     std::uint64_t name_lengths_ = 0;
     // Per packed field and entry: the text's offset in arena_ (shifted by 8)
     // and its length (low byte, never 0); 0 until formatted.
