@@ -1,6 +1,7 @@
 // JsonWriter escaping and integers.
 #include "compressors/optimize/shared/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -60,8 +61,7 @@ char* JsonWriter::write_escaped(char* out, std::string_view bytes) {
     const char* const end = p + bytes.size();
     for (;;) {
         const char* special = scan::find_string_special(p, end);
-        std::memcpy(out, p, static_cast<std::size_t>(special - p));
-        out += special - p;
+        out = std::copy(p, special, out);
         if (special == end) return out;
         out += escape_byte(out, static_cast<unsigned char>(*special));
         p = special + 1;

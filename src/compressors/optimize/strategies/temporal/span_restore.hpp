@@ -49,11 +49,11 @@ private:
     // after it included when it followed at once, is read without a scan, a
     // check or a look-up.
     struct alignas(32) RecentName {
-        const char* quote = nullptr;  // its opening quote in the text; none yet
-        std::size_t bytes = 0;        // from that quote to its closing quote, or to the colon
-        bool colon = false;           // whether `bytes` ends with the colon
-        bool dropped = false;
-        std::size_t field = LeafFields::kNoField;
+        const char* quote;  // its opening quote in the text; none yet
+        std::size_t bytes;  // from that quote to its closing quote, or to the colon
+        bool colon;         // whether `bytes` ends with the colon
+        bool dropped;
+        std::size_t field;
     };
     static constexpr std::uint32_t kRecentPositions = 32;
     static constexpr std::uint32_t kRecentDepths = 16;
@@ -78,7 +78,17 @@ private:
     enum class Step : std::uint8_t { Done, GiveUp, NeedRoom };
 
     Step run(Sink& sink);
-    RecentName* first_recent(int depth) { return &recent_[static_cast<std::uint32_t>(depth) % kRecentDepths * kRecentPositions]; }
+    // The row of an object at `depth`, emptied when first used: a restorer
+    // made for a short text does not clear all of them.
+    RecentName* first_recent(int depth) {
+        const std::uint32_t row = static_cast<std::uint32_t>(depth) % kRecentDepths;
+        RecentName* const first = &recent_[row * kRecentPositions];
+        if ((rows_in_use_ >> row & 1) == 0) {
+            rows_in_use_ |= 1u << row;
+            for (std::uint32_t i = 0; i < kRecentPositions; ++i) first[i].quote = nullptr;
+        }
+        return first;
+    }
     // The slot after `slot` in its row; none after the last.
     static RecentName* next_recent(RecentName* slot) {
         static_assert(sizeof(RecentName) == 32 && (kRecentPositions & (kRecentPositions - 1)) == 0);
@@ -100,6 +110,7 @@ private:
     int depth_ = 0;
     int deepest_ = 0;
     Frame frames_[Tokenizer::kMaxDepth];
+    std::uint32_t rows_in_use_ = 0;
     // Rows aligned to their size, so that a slot's address tells its position.
     alignas(kRecentPositions * sizeof(RecentName)) RecentName recent_[kRecentDepths * kRecentPositions];
 };
