@@ -1,4 +1,5 @@
 // Temporal decoder: recognises the wrapper and reads its header, then restores the document in mode "kv" or "obj".
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -317,10 +318,13 @@ RowFields row_fields(const ArrayDecompressMeta& meta) {
 
 }  // namespace
 
-Bytes output_buffer(std::size_t capacity) {
+Bytes output_buffer(std::size_t capacity, std::size_t input) {
     Bytes buffer;
     buffer.reserve(capacity);
-    advise_huge_pages(buffer.data(), buffer.capacity());
+    // Huge pages only under what a restore of `input` bytes most likely fills:
+    // the last huge page it touches is held whole, written or not.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (input > kHugePage) advise_huge_pages(buffer.data(), std::min(capacity, input - kHugePage));
     return buffer;
 }
 
@@ -348,7 +352,7 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading)
     } else if (header->meta.row_names && !header->meta.row_names->empty()) {
         rules.rows = &rows.emplace(row_fields(header->meta));
     }
-    JsonWriter out = JsonWriter::over(output_buffer(2 * text.size()), 0);
+    JsonWriter out = JsonWriter::over(output_buffer(2 * text.size(), text.size()), 0);
     DocumentRestorer restorer(text, rules, out);
     // A value is restored before it is known to skip: the restore checks what
     // it reads as the skip would, so only a value it fails on is skipped, to

@@ -241,7 +241,7 @@ Result<std::optional<Bytes>> decompress(BytesView text) {
         if (!third) return std::nullopt;
         if (!*third) document = text.substr(start, end - start);
     }
-    JsonWriter out = JsonWriter::over(output_buffer(2 * text.size()), 0);
+    JsonWriter out = JsonWriter::over(output_buffer(2 * text.size(), text.size()), 0);
     TOVAK_TRY(rewrite_decompressed(document, *metas, out));
     return std::move(out).into_bytes();
 }

@@ -11,7 +11,6 @@
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
-#include "huge_pages.hpp"
 
 namespace tovak::optimize::temporal {
 
@@ -63,10 +62,7 @@ std::optional<std::size_t> SpanRestorer::restore(std::size_t at, JsonWriter& wri
     deepest_ = 0;
     for (;;) {
         const std::size_t need = out.size() + static_cast<std::size_t>(end_ - run_) + date_utils::kMaxUnitsText + kSlack;
-        if (out.capacity() < need) {
-            out.reserve(std::max(need, 2 * out.capacity()));
-            advise_huge_pages(out.data(), out.capacity());
-        }
+        if (out.capacity() < need) out.reserve(std::max(need, 2 * out.capacity()));
         Step step = Step::GiveUp;
         const std::size_t size = out.size();
         out.resize_and_overwrite(out.capacity(), [&](char* data, std::size_t capacity) {
