@@ -1,10 +1,11 @@
 // Benchmark: the temporal stage's decoder alone, on the wrappers its compressor writes.
 //
 // Usage: temporal_decode --wrap IN.json OUT    writes the temporal wrapper of IN (fails when declined)
-//        temporal_decode [--runs N] [--exact] WRAPPER...
+//        temporal_decode [--runs N] [--exact | --skip] WRAPPER...
 // Each wrapper is decoded `runs` times (best run counts) and its output size and
-// MB/s of output are printed; --exact times the exact reading. With --runs 1 it
-// is the small driver to run under callgrind.
+// MB/s of output are printed; --exact times the exact reading, --skip the
+// tokenizer's skip over the same text. With --runs 1 it is the small driver to
+// run under callgrind.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
