@@ -8,10 +8,11 @@
 //
 // --runs 0 replays the seeds only. Exit status 0 when nothing was found.
 // With --seed and --runs a run is repeatable: the same inputs in the same order
-// on any machine under any load (coverage is keyed by code offset, not by
-// address, and the time limit of an input is CPU time).
+// however busy the machine (coverage is keyed by code offset, memory is laid out
+// without randomisation, and the time limit of an input is CPU time).
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -290,6 +291,18 @@ bool execute(const Input& input, unsigned timeout) {
     return merge_coverage();
 }
 
+// Starts the driver again with address randomisation off, unless it is off
+// already: where two buffers lie relative to each other steers branches (the
+// standard library's overlap checks), so coverage, and the inputs it selects,
+// would otherwise change from run to run.
+void without_address_randomisation(char** argv) {
+    const int current = personality(0xffffffff);
+    if (current != -1 && (current & ADDR_NO_RANDOMIZE)) return;
+    if (current != -1 && personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE) != -1)
+        execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "==fuzz== address randomisation stays on: a run may not repeat exactly\n");
+}
+
 }  // namespace
 
 // The start of the executable, which holds all instrumented code (GNU ld defines it).
@@ -304,6 +317,7 @@ extern "C" __attribute__((no_sanitize("address", "undefined"))) void __sanitizer
 }
 
 int main(int argc, char** argv) {
+    without_address_randomisation(argv);
     const Options options = parse_options(argc, argv);
     g_target_name = std::filesystem::path(argv[0]).filename().string();
     __sanitizer_set_death_callback(on_death);
