@@ -102,6 +102,9 @@ public:
     void write_escaped_str(std::string_view bytes) { append_escaped(buf_, bytes); }
     // The same onto any buffer, for writers that place their own commas.
     static void append_escaped(Bytes& out, std::string_view bytes);
+    // The same into `out`, which has room for six bytes per byte of `bytes`
+    // (or for as many as the caller knows the escaping takes); returns the end.
+    static char* write_escaped(char* out, std::string_view bytes);
     // How many bytes write_escaped_str writes for `bytes`.
     static std::size_t escaped_size(std::string_view bytes);
 

@@ -92,11 +92,11 @@ bool qualifies(BytesView text, std::size_t open) {
                 p = fast::skip_value(p, end);
                 return p != nullptr ? Verdict::Next : Verdict::Unsure;
             }
-            bool ascii = true;
-            const char* const close = scan::find_string_special(p + 1, end, ascii);
+            bool non_ascii = false;
+            const char* const close = scan::find_string_special(p + 1, end, non_ascii);
             if (close == end || *close != '"') return Verdict::Unsure;
             const std::string_view value(p + 1, static_cast<std::size_t>(close - (p + 1)));
-            if (!ascii && scan::find_invalid_utf8(value.data(), value.size()) != value.size()) return Verdict::Unsure;
+            if (non_ascii && scan::find_invalid_utf8(value.data(), value.size()) != value.size()) return Verdict::Unsure;
             if (path_utils::is_path_value(value)) return Verdict::Yes;
             p = close + 1;
             return Verdict::Next;
@@ -256,11 +256,11 @@ private:
         const char* const data = text_.data();
         const char* const end = data + text_.size();
         const char* const open = data + tok.position();
-        bool ascii = true;
-        const char* const close = scan::find_string_special(open + 1, end, ascii);
+        bool non_ascii = false;
+        const char* const close = scan::find_string_special(open + 1, end, non_ascii);
         if (close != end && *close == '"') {
             const auto length = static_cast<std::size_t>(close - (open + 1));
-            if (ascii || scan::find_invalid_utf8(open + 1, length) == length) {
+            if (!non_ascii || scan::find_invalid_utf8(open + 1, length) == length) {
                 tok.set_position(static_cast<std::size_t>(close + 1 - data));
                 return std::string_view(open + 1, length);
             }

@@ -168,12 +168,12 @@ bool Scan::run(std::size_t first) {
 // At a string's opening quote: its decoded text (a view of the input when it
 // has no escapes), or false where the tokenizer's string read would fail.
 inline bool Scan::read_string(std::string_view& decoded) {
-    bool ascii = true;
-    const char* const quote = scan::find_string_special(p_ + 1, end_, ascii);
+    bool non_ascii = false;
+    const char* const quote = scan::find_string_special(p_ + 1, end_, non_ascii);
     if (quote == end_ || *quote != '"') [[unlikely]]
         return read_escaped_string(decoded);
     const auto length = static_cast<std::size_t>(quote - (p_ + 1));
-    if (!ascii && scan::find_invalid_utf8(p_ + 1, length) != length) return false;
+    if (non_ascii && scan::find_invalid_utf8(p_ + 1, length) != length) return false;
     decoded = std::string_view(p_ + 1, length);
     p_ = quote + 1;
     return true;
