@@ -24,6 +24,7 @@
 #include "compressors/optimize/shared/traverse.hpp"
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/columnar/rebuild.hpp"
+#include "compressors/optimize/strategies/columnar/row_template.hpp"
 #include "compressors/optimize/strategies/columnar/rows.hpp"
 
 namespace tovak::optimize::columnar {
@@ -37,18 +38,17 @@ constexpr int kMaxLevel = Tokenizer::kMaxDepth + 1;
 // the tokenizer's limit.
 constexpr int kColumnElementDepth = Tokenizer::kMaxDepth - 1;
 constexpr int kDictElementDepth = Tokenizer::kMaxDepth;
-constexpr std::size_t kOutputReserveFactor = 4;
+// A block's rows reserve what its columns say they write, up to this many
+// times the block (a larger estimate grows as the rows arrive).
+constexpr std::size_t kOutputReserveFactor = 8;
 constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 // Blocks with at most this many dictionaries find them by comparing names.
 constexpr std::size_t kFewDicts = 8;
-// The value standing for a block among a row's values: not absent, not null.
-constexpr BytesView kBlockValue = "{";
 
 // Depth of a container holding children as deep as `deepest`, or 0 when empty.
 int container_depth(bool empty, int deepest) { return empty ? 0 : 1 + deepest; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool begins_number(char c) { return c == '-' || is_digit(c) || c == 'I' || c == 'N'; }
 
 // A run of one of a generation's lists.
 struct Run {
@@ -61,7 +61,8 @@ struct DictEntry {
     int written_depth = 0;         // as it stands in the block
     int rebuilt_depth = 0;         // the deepest it gets at any later pass
     bool settled = false;          // checked (or read as a block) for writing
-    std::uint32_t block = kNone;   // a block: its index among the next generation's
+    ValueRef ref{};                // once settled: how an element that names it refers to it
+    std::uint64_t bytes = 0;       // once settled: what it writes (a block: its estimate)
 };
 
 struct Dict {
@@ -69,15 +70,14 @@ struct Dict {
     Run entries;
 };
 
-// One element as the rows take it: its text in the block (offset, size), a
-// dictionary entry, a block among the values, or absent (size 0: no value
-// text is empty).
-struct ValueRef {
-    static constexpr std::uint32_t kDictEntry = static_cast<std::uint32_t>(-1);  // offset: the entry's index
-    static constexpr std::uint32_t kBlock = static_cast<std::uint32_t>(-2);      // offset: the block's index
-
-    std::uint32_t offset;
-    std::uint32_t size;
+// One column: a run of its generation's element references, and what the
+// rows need to know of it in advance.
+struct ColumnRun {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+    std::uint32_t longest = 0;  // the longest element text
+    std::uint32_t present = 0;  // elements not absent
+    std::uint64_t bytes = 0;    // what its present elements write, blocks at their estimate
 };
 
 // One block as read: where its parts stand in its generation's lists, and how
@@ -89,6 +89,7 @@ struct BlockInfo {
     std::size_t end = 0;    // how far its text ran
     int text_depth = 0;     // how deep its text nests
     int rebuilt_depth = 0;  // how deep its region nests at any later pass, its first level being 1
+    std::uint64_t out_bytes = 0;  // about what its rows write, at least
     Run names, keys, dicts, lists, columns;
 };
 
@@ -104,19 +105,16 @@ struct Generation {
     std::vector<DictEntry> entries;
     std::vector<std::uint64_t> absent;
     std::vector<Run> lists;     // runs of `absent`
-    std::vector<Run> columns;   // runs of `values`
-    std::vector<ValueRef> values;
+    std::vector<ColumnRun> columns;
+    ValueRefList values;
     ByteArena decoded;          // names that held escapes
 
     HashSlots dict_table{16};
     std::string joined;
     KeyStructure structure;
-    RowWriter writer;
-    Bytes key_text_bytes;
-    std::vector<std::size_t> key_ends;
-    std::vector<BytesView> key_texts;
-    std::vector<BytesView> row;
-    std::vector<std::uint32_t> row_blocks;
+    RowTemplate rows;
+    std::vector<BytesView> member_names;
+    std::vector<ColumnRefs> column_refs;
 
     void clear() {
         blocks.clear();
@@ -168,6 +166,7 @@ public:
         b_.end = end_;
         b_.text_depth = 1 + member_depth_;
         b_.rebuilt_depth = rows_ == 0 ? 0 : std::max(1, rebuilt_depth_);
+        b_.out_bytes = out_bytes();
         g_.blocks.push_back(b_);
         return static_cast<std::uint32_t>(g_.blocks.size() - 1);
     }
@@ -181,7 +180,7 @@ private:
     }
     void member(int depth) { member_depth_ = std::max(member_depth_, depth); }
     template <class T>
-    static std::uint32_t size_of(const std::vector<T>& list) {
+    static std::uint32_t size_of(const T& list) {
         return static_cast<std::uint32_t>(list.size());
     }
 
@@ -291,27 +290,53 @@ private:
         return name.has_value();
     }
 
+    // The lists of row positions: plain decimal integers, nothing else (the
+    // reading by the letter names any fault).
     bool read_absent() {
         int deepest = -1;
-        const bool ok = each_element([&](char first) {
-            if (first != '[') return false;
+        const char* p = space(data() + tok_.position());
+        if (p == limit() || *p != '[') return false;
+        p = each_item(p, [&](const char* list_at) -> const char* {
+            if (*list_at != '[') return nullptr;
             Run list{size_of(g_.absent), 0};
-            const bool read = each_element([&](char) {
-                auto digits = tok_.next_number_bytes();
-                if (!digits) return false;
-                const auto position = int_parse::parse_u64(*digits);
-                if (!position) return false;
-                g_.absent.push_back(*position);
-                return true;
+            const char* const past = each_item(list_at, [&](const char* q) -> const char* {
+                const char* const digits = q;
+                std::uint64_t position = 0;
+                // At most 19 digits: no overflow.
+                while (q != limit() && is_digit(*q) && q - digits < 19) position = 10 * position + (*q++ - '0');
+                if (q == digits || (*digits == '0' && q - digits > 1)) return nullptr;
+                if (q != limit() && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return nullptr;
+                g_.absent.push_back(position);
+                return q;
             });
             list.count = size_of(g_.absent) - list.first;
             deepest = std::max(deepest, container_depth(list.count == 0, 0));
             g_.lists.push_back(list);
-            return read;
+            return past;
         });
         b_.lists.count = size_of(g_.lists) - b_.lists.first;
         member(container_depth(b_.lists.count == 0, deepest));
-        return ok;
+        if (p == nullptr) return false;
+        tok_.set_position(static_cast<std::size_t>(p - data()));
+        return true;
+    }
+
+    // The elements of the array whose "[" is at `p`, each handed to
+    // `element(its first byte)`, which returns the position past it or
+    // nullptr. Past the "]", or nullptr.
+    template <class Element>
+    const char* each_item(const char* p, Element&& element) const {
+        const char* const end = limit();
+        p = space(p + 1);
+        if (p != end && *p == ']') return p + 1;
+        for (;;) {
+            if (p == end || (p = element(p)) == nullptr) return nullptr;
+            p = space(p);
+            if (p == end) return nullptr;
+            if (*p == ']') return p + 1;
+            if (*p != ',') return nullptr;
+            p = space(p + 1);
+        }
     }
 
     std::span<const Dict> dicts() const {
@@ -353,27 +378,15 @@ private:
         b_.columns.first = size_of(g_.columns);
         const char* p = space(data() + tok_.position());
         if (p == limit() || *p != '[') return false;
-        p = space(p + 1);
         int deepest = -1;
-        if (p != limit() && *p == ']') {
-            ++p;
-        } else {
-            for (;;) {
-                if (p == limit() || *p != '[' || size_of(g_.columns) - b_.columns.first >= b_.keys.count) return false;
-                int column_depth = -1;
-                p = scan_column(p, column_depth);
-                if (p == nullptr) return false;
-                deepest = std::max(deepest, container_depth(column_depth < 0, column_depth));
-                p = space(p);
-                if (p == limit()) return false;
-                if (*p == ']') {
-                    ++p;
-                    break;
-                }
-                if (*p != ',') return false;
-                p = space(p + 1);
-            }
-        }
+        p = each_item(p, [&](const char* column) -> const char* {
+            if (*column != '[' || size_of(g_.columns) - b_.columns.first >= b_.keys.count) return nullptr;
+            int column_depth = -1;
+            const char* const past = scan_column(column, column_depth);
+            deepest = std::max(deepest, container_depth(column_depth < 0, column_depth));
+            return past;
+        });
+        if (p == nullptr) return false;
         b_.columns.count = size_of(g_.columns) - b_.columns.first;
         rows_ = b_.object_form ? b_.names.count : b_.columns.count == 0 ? 0 : g_.columns[b_.columns.first].count;
         member(container_depth(deepest < 0, deepest));
@@ -389,102 +402,153 @@ private:
         const std::size_t index = g_.columns.size() - b_.columns.first;
         const KeyRef key = g_.keys[b_.keys.first + index];
         const std::uint32_t dict = dict_of(key);
-        Run column{size_of(g_.values), 0};
+        ColumnRun column{size_of(g_.values)};
         int rebuilt = 0;
         p = space(p + 1);
-        if (p != limit() && *p == ']') {
+        if (p == limit()) return nullptr;
+        if (*p == ']') {
             g_.columns.push_back(column);
             return p + 1;
         }
-        for (;;) {
-            if (p == limit()) return nullptr;
-            int written = 0;
-            int value_rebuilt = 0;
-            const char* const start = p;
-            ValueRef ref{static_cast<std::uint32_t>(p - data()), 0};
-            p = scan_element(p, dict, ref, written, value_rebuilt);
-            if (p == nullptr) return nullptr;
-            if (ref.size == 0) ref.size = static_cast<std::uint32_t>(p - start);
-            g_.values.push_back(ref);
-            deepest = std::max(deepest, written);
-            rebuilt = std::max(rebuilt, value_rebuilt);
-            p = space(p);
-            if (p == limit()) return nullptr;
-            if (*p == ']') break;
-            if (*p != ',') return nullptr;
-            p = space(p + 1);
-        }
+        p = dict == kNone ? scan_elements<false>(p, column, deepest, rebuilt)
+                          : scan_elements<true>(p, column, deepest, rebuilt, &g_.dicts[b_.dicts.first + dict]);
+        if (p == nullptr) return nullptr;
         column.count = size_of(g_.values) - column.first;
+        column.present = column.count;
         if (index < b_.lists.count) {
             const Run list = g_.lists[b_.lists.first + index];
-            for (std::uint32_t i = list.first; i < list.first + list.count; ++i)
-                if (g_.absent[i] < column.count) g_.values[column.first + g_.absent[i]].size = 0;
+            for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
+                if (g_.absent[i] >= column.count) continue;
+                ValueRef& value = g_.values[column.first + g_.absent[i]];
+                if (value.size == 0) continue;
+                if (value.size != ValueRef::kBlock) column.bytes -= value.size;
+                value.size = 0;
+                --column.present;
+            }
         }
         const int chain = key.nested ? std::max<int>(1, static_cast<int>(key.count)) : 1;
         rebuilt_depth_ = std::max(rebuilt_depth_, 1 + chain + rebuilt);
         g_.columns.push_back(column);
-        return p + 1;
+        return p;
     }
 
-    // One element at `p`, checked; a dictionary index or a block sets `ref`.
-    // Past it, or nullptr.
-    const char* scan_element(const char* p, std::uint32_t dict, ValueRef& ref, int& written, int& rebuilt) {
-        const char first = *p;
-        if (first == 'n') return fast::skip_literal(p, limit(), "null", 4);
-        if (dict != kNone && begins_number(first)) {
-            std::uint64_t index = 0;
-            p = parse_index(p, index);
-            const Dict& d = g_.dicts[b_.dicts.first + dict];
-            if (p == nullptr || index >= d.entries.count) return nullptr;
-            const std::size_t entry_index = d.entries.first + index;
-            if (!settle(g_.entries[entry_index])) return nullptr;
-            rebuilt = g_.entries[entry_index].rebuilt_depth;
-            ref = ValueRef{static_cast<std::uint32_t>(entry_index), ValueRef::kDictEntry};
-            return p;
+    // The elements of a column from the first one at `p`, appended to the
+    // generation's references; past the column's "]", or nullptr. With
+    // kDict, an element that begins like a number is an index into `dict`.
+    template <bool kDict>
+    const char* scan_elements(const char* p, ColumnRun& column, int& deepest, int& rebuilt,
+                              const Dict* dict = nullptr) {
+        const char* const base = data();
+        const char* const end = limit();
+        const std::size_t dict_size = kDict ? dict->entries.count : 0;
+        DictEntry* const entries = kDict ? g_.entries.data() + dict->entries.first : nullptr;
+        // Kept in registers while the loop runs.
+        std::uint64_t bytes = 0;
+        std::uint32_t longest = 0;
+        int rebuilt_here = rebuilt;
+        // Room grows with the column, so that a short column costs little.
+        ValueRefList& values = g_.values;
+        const std::size_t first = values.size();
+        ValueRef* out = values.room_for(64);
+        ValueRef* room = values.data() + values.capacity();
+        deepest = std::max(deepest, 0);
+        const char* done = nullptr;
+        for (;;) {
+            if (out == room) {
+                const std::size_t used = static_cast<std::size_t>(out - values.data());
+                values.set_size(used);
+                out = values.room_for(std::max<std::size_t>(64, used - first));
+                room = values.data() + values.capacity();
+            }
+            const char* const start = p;
+            const char c = *p;
+            if (kDict && is_digit(c)) {
+                std::uint64_t index = static_cast<unsigned char>(c - '0');
+                ++p;
+                if (index == 0) {
+                    if (p != end && is_digit(*p)) break;  // a leading zero
+                } else {
+                    // Stops once past the dictionary, long before overflow.
+                    while (p != end && is_digit(*p) && index < dict_size) index = 10 * index + (*p++ - '0');
+                }
+                if (index >= dict_size || (p != end && (*p == '.' || *p == 'e' || *p == 'E' || is_digit(*p)))) break;
+                DictEntry& entry = entries[index];
+                if (!entry.settled && !settle(entry)) break;
+                *out = entry.ref;
+                bytes += entry.bytes;
+                if (entry.ref.size != ValueRef::kBlock) longest = std::max(longest, entry.ref.size);
+                rebuilt_here = std::max(rebuilt_here, entry.rebuilt_depth);
+            } else {
+                switch (c) {
+                case '"': p = fast::skip_string(p, end); break;
+                case 'n': p = fast::skip_literal(p, end, "null", 4); break;
+                case 't': p = fast::skip_literal(p, end, "true", 4); break;
+                case 'f': p = fast::skip_literal(p, end, "false", 5); break;
+                case '[':
+                case '{': {
+                    ColumnRun container;
+                    p = scan_container(p, *out, container, deepest, rebuilt_here);
+                    bytes += container.bytes;
+                    longest = std::max(longest, container.longest);
+                    break;
+                }
+                default: p = !kDict && (c == '-' || is_digit(c)) ? fast::skip_number(p, end) : nullptr;
+                }
+                if (p == nullptr) break;
+                if (c != '[' && c != '{') {
+                    const auto size = static_cast<std::uint32_t>(p - start);
+                    *out = ValueRef{static_cast<std::uint32_t>(start - base), size};
+                    bytes += size;
+                    longest = std::max(longest, size);
+                }
+            }
+            ++out;
+            p = space(p);
+            if (p == end) break;
+            if (*p == ']') {
+                done = p + 1;
+                break;
+            }
+            if (*p != ',') break;
+            p = space(p + 1);
+            if (p == end) break;
         }
-        if (first != '[' && first != '{') return skip_scalar(p);
+        values.set_size(static_cast<std::size_t>(out - values.data()));
+        column.bytes += bytes;
+        column.longest = std::max(column.longest, longest);
+        rebuilt = rebuilt_here;
+        return done;
+    }
+
+    // A container element at `p`: a block among the values read now, one
+    // generation further in; anything else checked to hold no block. Past
+    // it, or nullptr.
+    [[gnu::noinline]] const char* scan_container(const char* p, ValueRef& ref, ColumnRun& column, int& deepest,
+                                                 int& rebuilt) {
         const BytesView rest(p, static_cast<std::size_t>(limit() - p));
-        if (first == '{' && is_columnar_format(rest)) {
-            // A block among the values: read now, one generation further in.
+        if (*p == '{' && is_columnar_format(rest)) {
             const std::uint32_t inner = BlockReader(rest, generation_ + 1, generations_).run();
             if (inner == kNone) return nullptr;
             const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
             if (info.text_depth > kColumnElementDepth) return nullptr;
             ref = ValueRef{inner, ValueRef::kBlock};
-            written = info.text_depth;
-            rebuilt = std::max(info.text_depth, info.rebuilt_depth);
+            column.bytes += info.out_bytes;
+            deepest = std::max(deepest, info.text_depth);
+            rebuilt = std::max(rebuilt, std::max(info.text_depth, info.rebuilt_depth));
             return p + info.end;
         }
+        int written = 0;
         const char* const end = fast::skip_value_measured(p, limit(), kColumnElementDepth, written);
         if (end == nullptr) return nullptr;
-        rebuilt = written;
-        if (holds_lookalike(BytesView(p, static_cast<std::size_t>(end - p)))) return nullptr;
+        const BytesView text(p, static_cast<std::size_t>(end - p));
+        if (holds_lookalike(text)) return nullptr;
+        const auto size = static_cast<std::uint32_t>(text.size());
+        ref = ValueRef{static_cast<std::uint32_t>(p - data()), size};
+        column.bytes += size;
+        column.longest = std::max(column.longest, size);
+        deepest = std::max(deepest, written);
+        rebuilt = std::max(rebuilt, written);
         return end;
-    }
-
-    // A string, number or literal at `p`: past it, or nullptr.
-    const char* skip_scalar(const char* p) const {
-        switch (*p) {
-        case '"': return fast::skip_string(p, limit());
-        case 't': return fast::skip_literal(p, limit(), "true", 4);
-        case 'f': return fast::skip_literal(p, limit(), "false", 5);
-        case 'n': return fast::skip_literal(p, limit(), "null", 4);
-        default: return *p == '-' || is_digit(*p) ? fast::skip_number(p, limit()) : nullptr;
-        }
-    }
-
-    // A dictionary index: a plain non-negative integer, nothing else (the
-    // reading by the letter names any fault).
-    const char* parse_index(const char* p, std::uint64_t& index) const {
-        const char* const digits = p;
-        while (p != limit() && is_digit(*p)) {
-            if (__builtin_mul_overflow(index, 10u, &index) || __builtin_add_overflow(index, *p - '0', &index))
-                return nullptr;
-            ++p;
-        }
-        if (p == digits || (*digits == '0' && p - digits > 1)) return nullptr;
-        if (p != limit() && (*p == '.' || *p == 'e' || *p == 'E')) return nullptr;
-        return p;
     }
 
     // A dictionary entry about to be written: a block read once, anything
@@ -497,10 +561,14 @@ private:
             if (inner == kNone) return false;
             const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
             if (info.end != text.size()) return false;
-            entry.block = inner;
+            entry.ref = ValueRef{inner, ValueRef::kBlock};
+            entry.bytes = info.out_bytes;
             entry.rebuilt_depth = std::max(info.text_depth, info.rebuilt_depth);
         } else if (holds_lookalike(text)) {
             return false;
+        } else {
+            entry.ref = ValueRef{static_cast<std::uint32_t>(text.data() - data()), static_cast<std::uint32_t>(text.size())};
+            entry.bytes = text.size();
         }
         entry.settled = true;
         return true;
@@ -510,6 +578,20 @@ private:
     // rebuild it, which this reading leaves to the passes.
     static bool holds_lookalike(BytesView text) {
         return (text.front() == '[' || text.front() == '{') && block_marker::holds_block(text, kBlockTag);
+    }
+
+    // What the rows write at least, about: every present element with its
+    // member name, a comma and room for an object's braces; each row's braces.
+    std::uint64_t out_bytes() const {
+        std::uint64_t bytes = 2 + 3 * rows_;
+        for (std::uint32_t c = 0; c < b_.columns.count; ++c) {
+            const ColumnRun& column = g_.columns[b_.columns.first + c];
+            const KeyRef& key = g_.keys[b_.keys.first + c];
+            const std::size_t name = key.count == 0 ? 0 : g_.segments[key.first + key.count - 1].size();
+            bytes += column.bytes + std::uint64_t{column.present} * (name + 6);
+        }
+        for (std::uint32_t r = 0; r < b_.names.count; ++r) bytes += g_.names[b_.names.first + r].size() + 3;
+        return bytes;
     }
 
     bool check_counts() const {
@@ -543,58 +625,20 @@ public:
         const BlockInfo& b = g.blocks[index];
         const std::span<const KeyRef> keys = std::span<const KeyRef>(g.keys).subspan(b.keys.first, b.keys.count);
         g.structure.build(keys, g.segments);
-        // Each column's member name, escaped once for the whole block.
-        g.key_text_bytes.clear();
-        g.key_ends.clear();
-        g.key_texts.clear();
-        for (const KeyRef& key : keys) {
-            const BytesView member = key.count == 0 ? BytesView() : g.segments[key.first + key.count - 1];
-            append_key_text(member, g.key_text_bytes);
-            g.key_ends.push_back(g.key_text_bytes.size());
+        g.member_names.clear();
+        for (const KeyRef& key : keys)
+            g.member_names.push_back(key.count == 0 ? BytesView() : g.segments[key.first + key.count - 1]);
+        g.rows.build(g.structure, g.member_names, true);
+        g.column_refs.clear();
+        for (std::uint32_t c = 0; c < b.columns.count; ++c) {
+            const ColumnRun& column = g.columns[b.columns.first + c];
+            g.column_refs.push_back(ColumnRefs{g.values.data() + column.first, column.longest});
         }
-        for (std::size_t i = 0, start = 0; i < g.key_ends.size(); start = g.key_ends[i++])
-            g.key_texts.push_back(BytesView(g.key_text_bytes).substr(start, g.key_ends[i] - start));
-        g.writer.reset(g.structure, g.key_texts, true);
-
-        const std::size_t columns = b.columns.count;
-        g.row.resize(columns);
-        g.row_blocks.resize(columns);
-        bool inner_blocks = false;
-        // Rows repeat their member names: room for them, within a few times the block.
-        std::size_t per_row = 2;
-        for (const BytesView key : g.key_texts) per_row += key.size() + 1;
-        out.reserve(out.size() + b.end + std::min(b.rows * per_row, kOutputReserveFactor * b.end));
-        out.push_back(b.object_form ? '{' : '[');
-        for (std::size_t row = 0; row < b.rows; ++row) {
-            if (row != 0) out.push_back(',');
-            if (b.object_form) append_key_text(g.names[b.names.first + row], out);
-            std::size_t bytes = 0;
-            for (std::size_t c = 0; c < columns; ++c) {
-                const ValueRef& ref = g.values[g.columns[b.columns.first + c].first + row];
-                std::uint32_t block = kNone;
-                BytesView value;
-                if (ref.size == ValueRef::kBlock) {
-                    block = ref.offset;
-                } else if (ref.size == ValueRef::kDictEntry) {
-                    const DictEntry& entry = g.entries[ref.offset];
-                    block = entry.block;
-                    value = entry.text;
-                } else {
-                    value = BytesView(b.text.data() + ref.offset, ref.size);
-                }
-                if (block != kNone) value = kBlockValue;
-                inner_blocks |= block != kNone;
-                g.row[c] = value;
-                g.row_blocks[c] = block == kNone ? RowWriter::kNoBlock : block;
-                bytes += value.size();
-            }
-            const NestedWriter nested{write_inner, &nested_context(generation)};
-            const auto written = inner_blocks ? g.writer.write_row(g.row, bytes, out, g.row_blocks, nested)
-                                              : g.writer.write_row(g.row, bytes, out);
-            if (!written) return false;
-        }
-        out.push_back(b.object_form ? '}' : ']');
-        return true;
+        const RowTemplate::Block block{
+            b.text, g.column_refs, b.rows,
+            b.object_form ? std::span<const BytesView>(g.names).subspan(b.names.first, b.rows) : std::span<const BytesView>(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(b.out_bytes, kOutputReserveFactor * b.end + (1 << 16)))};
+        return g.rows.write(block, out, NestedWriter{write_inner, &nested_context(generation)});
     }
 
 private:

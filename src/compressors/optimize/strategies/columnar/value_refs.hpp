@@ -1,0 +1,63 @@
+// Element references: how the one-walk reading keeps each element of a column, and the list that holds them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace tovak::optimize::columnar {
+
+// One element of a column as the one-walk reading keeps it: its text in the
+// block (offset, size), a block among the values (kBlock: offset is its
+// index), or absent (size 0: no element text is empty).
+struct ValueRef {
+    static constexpr std::uint32_t kBlock = static_cast<std::uint32_t>(-2);
+
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+
+// What writing the rows needs of one column besides its key: where its
+// elements start, and the longest text among them.
+struct ColumnRefs {
+    const ValueRef* refs = nullptr;
+    std::uint32_t longest = 0;
+};
+
+// References appended column after column: grown by doubling, never filled
+// in advance, its storage kept when emptied.
+class ValueRefList {
+public:
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    ValueRef* data() { return data_.get(); }
+    const ValueRef* data() const { return data_.get(); }
+    ValueRef& operator[](std::size_t i) { return data_[i]; }
+    const ValueRef& operator[](std::size_t i) const { return data_[i]; }
+    void clear() { size_ = 0; }
+
+    // Room for `more` references after the last: the caller writes them from
+    // the pointer returned, then sets the size.
+    ValueRef* room_for(std::size_t more) {
+        if (capacity_ - size_ < more) grow(size_ + more);
+        return data_.get() + size_;
+    }
+    void set_size(std::size_t size) { size_ = size; }
+
+private:
+    void grow(std::size_t need) {
+        const std::size_t capacity = std::max({need, 2 * capacity_, std::size_t{256}});
+        auto larger = std::make_unique_for_overwrite<ValueRef[]>(capacity);
+        if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_ * sizeof(ValueRef));
+        data_ = std::move(larger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<ValueRef[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace tovak::optimize::columnar
