@@ -70,6 +70,21 @@ struct Dict {
     Run entries;
 };
 
+// One column key as the one-walk reading keeps it: a plain name, or the node
+// of its path in the generation's key structure.
+struct KeyRef {
+    bool nested = false;
+    std::uint32_t node = KeyStructure::kNoNode;
+    std::uint32_t count = 0;  // the path's segments
+    BytesView name;           // the member it writes: the plain name or the path's last segment
+};
+
+// A step of the last path key read, for the next one to share.
+struct PathStep {
+    BytesView segment;
+    std::uint32_t node;
+};
+
 // One column: a run of its generation's element references, and what the
 // rows need to know of it in advance.
 struct ColumnRun {
@@ -90,6 +105,7 @@ struct BlockInfo {
     int text_depth = 0;     // how deep its text nests
     int rebuilt_depth = 0;  // how deep its region nests at any later pass, its first level being 1
     std::uint64_t out_bytes = 0;  // about what its rows write, at least
+    std::uint32_t key_block = 0;  // its keys in the generation's key structure
     Run names, keys, dicts, lists, columns;
 };
 
@@ -99,8 +115,9 @@ struct BlockInfo {
 // block of the generation uses while it is read or written.
 struct Generation {
     std::vector<BlockInfo> blocks;
-    std::vector<BytesView> names, segments;
-    std::vector<KeyRef> keys;  // segments: runs of `segments`
+    std::vector<BytesView> names;
+    std::vector<KeyRef> keys;
+    KeyStructure structure;
     std::vector<Dict> dicts;
     std::vector<DictEntry> entries;
     std::vector<std::uint64_t> absent;
@@ -111,7 +128,8 @@ struct Generation {
 
     HashSlots dict_table{16};
     std::string joined;
-    KeyStructure structure;
+    std::vector<BytesView> joined_segments;
+    std::vector<PathStep> path;
     RowTemplate rows;
     std::vector<BytesView> member_names;
     std::vector<ColumnRefs> column_refs;
@@ -119,8 +137,8 @@ struct Generation {
     void clear() {
         blocks.clear();
         names.clear();
-        segments.clear();
         keys.clear();
+        structure.clear();
         dicts.clear();
         entries.clear();
         absent.clear();
@@ -184,118 +202,188 @@ private:
         return static_cast<std::uint32_t>(list.size());
     }
 
+    // The members in the writer's order, each name written plainly; any
+    // other order or spelling is left to the reading by the letter.
     bool read_members() {
-        auto name = tok_.next_object();
-        if (!name || !*name || **name != kTypeMember || !tok_.next_str()) return false;
-        auto next = tok_.next_key();
-        if (!next || !*next) return false;
+        const char* p = space(data());
+        if (p == limit() || *p != '{') return false;
+        BytesView name;
+        p = member_name(space(p + 1), name);
+        if (p == nullptr || name != kTypeMember || *p != '"' || (p = fast::skip_string(p, limit())) == nullptr)
+            return false;
+        const auto next = [&](const char* q) -> const char* {
+            q = space(q);
+            return q == limit() || *q != ',' ? nullptr : member_name(space(q + 1), name);
+        };
+        if ((p = next(p)) == nullptr) return false;
         b_.names.first = size_of(g_.names);
-        if (**next == kNamesMember) {
+        if (name == kNamesMember) {
             b_.object_form = true;
-            if (!read_names() || !(next = tok_.next_key()) || !*next) return false;
+            if ((p = read_names(p)) == nullptr || (p = next(p)) == nullptr) return false;
         }
-        if (**next != kKeysMember || !read_keys() || !(next = tok_.next_key()) || !*next) return false;
+        if (name != kKeysMember || (p = read_keys(p)) == nullptr || (p = next(p)) == nullptr) return false;
         b_.dicts.first = size_of(g_.dicts);
-        if (**next == kDictMember && (!read_dicts() || !(next = tok_.next_key()) || !*next)) return false;
+        if (name == kDictMember && ((p = read_dicts(p)) == nullptr || (p = next(p)) == nullptr)) return false;
         b_.lists.first = size_of(g_.lists);
-        if (**next == kAbsentMember && (!read_absent() || !(next = tok_.next_key()) || !*next)) return false;
-        if (**next != kColsMember) return false;
+        if (name == kAbsentMember && ((p = read_absent(p)) == nullptr || (p = next(p)) == nullptr)) return false;
+        if (name != kColsMember) return false;
         index_dicts();
-        if (!read_columns()) return false;
+        if ((p = read_columns(p)) == nullptr) return false;
         // "_c" must be the last member: a later one could replace what was read.
-        next = tok_.next_key();
-        if (!next || *next) return false;
-        end_ = tok_.position();
+        p = space(p);
+        if (p == limit() || *p != '}') return false;
+        end_ = static_cast<std::size_t>(p + 1 - data());
         return true;
     }
 
-    // The elements of the array at the tokenizer, each handed to `element(first byte)`.
-    template <class Element>
-    bool each_element(Element&& element) {
-        auto next = tok_.next_array();
-        while (next && *next) {
-            if (!element(**next)) return false;
-            next = tok_.array_step();
+    // The member name at `p` as written, when it holds no escape; past it,
+    // its colon and the whitespace before the value.
+    const char* member_name(const char* p, BytesView& name) const {
+        if (p == limit() || *p != '"') return nullptr;
+        const char* const close = scan::find_string_special(p + 1, limit());
+        if (close == limit() || *close != '"') return nullptr;
+        name = BytesView(p + 1, static_cast<std::size_t>(close - p - 1));
+        p = space(close + 1);
+        if (p == limit() || *p != ':') return nullptr;
+        p = space(p + 1);
+        return p == limit() ? nullptr : p;
+    }
+
+    // The string at `p` decoded: a view of the block when it holds no escape,
+    // else a copy decoded by the tokenizer. Past it, or nullptr.
+    const char* read_text(const char* p, BytesView& text) {
+        if (*p != '"') return nullptr;
+        const char* const close = scan::find_string_special(p + 1, limit());
+        if (close == limit()) return nullptr;
+        if (*close == '"') {
+            text = BytesView(p + 1, static_cast<std::size_t>(close - p - 1));
+            // Decoded names must be valid UTF-8, as the tokenizer checks.
+            return scan::find_invalid_utf8(text.data(), text.size()) == text.size() ? close + 1 : nullptr;
         }
-        return next.has_value();
+        if (*close != '\\') return nullptr;
+        tok_.set_position(static_cast<std::size_t>(p - data()));
+        auto decoded = tok_.next_str();
+        if (!decoded) return nullptr;
+        text = g_.decoded.store(*decoded);
+        return data() + tok_.position();
     }
 
-    // A decoded name kept: a view of the block when it held no escape, else a copy.
-    BytesView keep(BytesView text) {
-        const std::less<const char*> before;
-        if (!before(text.data(), data()) && !before(limit(), text.data() + text.size())) return text;
-        return g_.decoded.store(text);
-    }
-
-    bool read_text(std::vector<BytesView>& list) {
-        auto text = tok_.next_str();
-        if (!text) return false;
-        list.push_back(keep(*text));
-        return true;
-    }
-
-    bool read_names() {
-        const bool ok = each_element([&](char) { return read_text(g_.names); });
+    const char* read_names(const char* p) {
+        if (*p != '[') return nullptr;
+        p = each_item(p, [&](const char* q) {
+            BytesView name;
+            q = read_text(q, name);
+            g_.names.push_back(name);
+            return q;
+        });
         b_.names.count = size_of(g_.names) - b_.names.first;
         member(container_depth(b_.names.count == 0, 0));
-        return ok;
+        return p;
     }
 
-    bool read_keys() {
+    // The keys, their paths entered in the generation's key structure as
+    // they are read; a path shares the steps it has in common with the path
+    // before it without looking them up.
+    const char* read_keys(const char* p) {
+        if (*p != '[') return nullptr;
         b_.keys.first = size_of(g_.keys);
+        KeyStructure& structure = g_.structure;
+        const std::uint32_t root = structure.begin_block();
+        std::vector<PathStep>& path = g_.path;
+        path.clear();
         bool paths = false;
-        const bool ok = each_element([&](char first) {
-            KeyRef key{first == '[', size_of(g_.segments), 0};
-            if (first == '"') {
-                if (!read_text(g_.segments)) return false;
-            } else if (first != '[' || !each_element([&](char) { return read_text(g_.segments); })) {
-                return false;  // a skipped key, or a fault: left to the reading by the letter
+        p = each_item(p, [&](const char* q) -> const char* {
+            KeyRef key;
+            if (*q == '"') {
+                q = read_text(q, key.name);
+            } else if (*q == '[') {
+                key.nested = true;
+                key.node = root;
+                bool shared = true;
+                q = each_item(q, [&](const char* r) -> const char* {
+                    BytesView segment;
+                    if ((r = read_text(r, segment)) == nullptr) return nullptr;
+                    const std::size_t depth = key.count++;
+                    if (shared && depth < path.size() && path[depth].segment == segment) {
+                        key.node = path[depth].node;
+                        return r;
+                    }
+                    shared = false;
+                    key.node = structure.child(key.node, segment);
+                    if (depth < path.size()) {
+                        path[depth] = PathStep{segment, key.node};
+                    } else {
+                        path.push_back(PathStep{segment, key.node});
+                    }
+                    return r;
+                });
+                path.resize(std::min<std::size_t>(path.size(), key.count));
+                if (key.count != 0) key.name = structure.segment(key.node);
+                paths |= key.count != 0;
+            } else {
+                return nullptr;  // a skipped key: left to the reading by the letter
             }
-            key.count = size_of(g_.segments) - key.first;
-            paths |= key.nested && key.count > 0;
+            if (q == nullptr) return nullptr;
+            structure.add_column(key.node);
             g_.keys.push_back(key);
-            return true;
+            return q;
         });
+        b_.key_block = structure.end_block();
         b_.keys.count = size_of(g_.keys) - b_.keys.first;
         member(container_depth(b_.keys.count == 0, paths ? 1 : 0));
-        return ok;
+        return p;
     }
 
-    bool read_dicts() {
-        auto name = tok_.next_object();
+    const char* read_dicts(const char* p) {
+        if (*p != '{') return nullptr;
         int deepest = -1;
-        while (name && *name) {
-            Dict dict{keep(**name), Run{size_of(g_.entries), 0}};
-            int entry_depth = -1;
-            const bool ok = each_element([&](char) {
-                DictEntry entry;
-                const char* const start = data() + skip_json_space(block_, tok_.position());
-                const char* const end = fast::skip_value_measured(start, limit(), kDictElementDepth, entry.written_depth);
-                if (end == nullptr) return false;
-                entry.text = BytesView(start, static_cast<std::size_t>(end - start));
-                entry.rebuilt_depth = entry.written_depth;
-                entry_depth = std::max(entry_depth, entry.written_depth);
-                tok_.set_position(static_cast<std::size_t>(end - data()));
-                g_.entries.push_back(entry);
-                return true;
-            });
-            if (!ok) return false;
-            dict.entries.count = size_of(g_.entries) - dict.entries.first;
-            deepest = std::max(deepest, container_depth(dict.entries.count == 0, entry_depth));
-            g_.dicts.push_back(dict);
-            name = tok_.next_key();
+        p = space(p + 1);
+        if (p != limit() && *p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                if (p == limit()) return nullptr;
+                Dict dict{BytesView(), Run{size_of(g_.entries), 0}};
+                if ((p = read_text(p, dict.name)) == nullptr) return nullptr;
+                p = space(p);
+                if (p == limit() || *p != ':') return nullptr;
+                p = space(p + 1);
+                if (p == limit() || *p != '[') return nullptr;
+                int entry_depth = -1;
+                p = each_item(p, [&](const char* start) -> const char* {
+                    DictEntry entry;
+                    const char* const end = fast::skip_value_measured(start, limit(), kDictElementDepth, entry.written_depth);
+                    if (end == nullptr) return nullptr;
+                    entry.text = BytesView(start, static_cast<std::size_t>(end - start));
+                    entry.rebuilt_depth = entry.written_depth;
+                    entry_depth = std::max(entry_depth, entry.written_depth);
+                    g_.entries.push_back(entry);
+                    return end;
+                });
+                if (p == nullptr) return nullptr;
+                dict.entries.count = size_of(g_.entries) - dict.entries.first;
+                deepest = std::max(deepest, container_depth(dict.entries.count == 0, entry_depth));
+                g_.dicts.push_back(dict);
+                p = space(p);
+                if (p == limit()) return nullptr;
+                if (*p == '}') {
+                    ++p;
+                    break;
+                }
+                if (*p != ',') return nullptr;
+                p = space(p + 1);
+            }
         }
         b_.dicts.count = size_of(g_.dicts) - b_.dicts.first;
         member(container_depth(deepest < 0, deepest));
-        return name.has_value();
+        return p;
     }
 
     // The lists of row positions: plain decimal integers, nothing else (the
     // reading by the letter names any fault).
-    bool read_absent() {
+    const char* read_absent(const char* p) {
         int deepest = -1;
-        const char* p = space(data() + tok_.position());
-        if (p == limit() || *p != '[') return false;
+        if (*p != '[') return nullptr;
         p = each_item(p, [&](const char* list_at) -> const char* {
             if (*list_at != '[') return nullptr;
             Run list{size_of(g_.absent), 0};
@@ -316,9 +404,7 @@ private:
         });
         b_.lists.count = size_of(g_.lists) - b_.lists.first;
         member(container_depth(b_.lists.count == 0, deepest));
-        if (p == nullptr) return false;
-        tok_.set_position(static_cast<std::size_t>(p - data()));
-        return true;
+        return p;
     }
 
     // The elements of the array whose "[" is at `p`, each handed to
@@ -354,30 +440,40 @@ private:
         }
     }
 
+    // The column's name: its plain key, or its path's segments joined with ".".
+    BytesView column_name(const KeyRef& key) {
+        if (!key.nested || key.count <= 1) return key.name;
+        std::vector<BytesView>& segments = g_.joined_segments;
+        segments.clear();
+        for (std::uint32_t node = key.node; segments.size() < key.count; node = g_.structure.parent(node))
+            segments.push_back(g_.structure.segment(node));
+        g_.joined.clear();
+        for (std::size_t i = segments.size(); i-- > 0;) {
+            g_.joined.append(segments[i]);
+            if (i != 0) g_.joined.push_back('.');
+        }
+        return g_.joined;
+    }
+
     // The dictionary named like the column's key (its index in the block's run), or kNone.
     std::uint32_t dict_of(const KeyRef& key) {
         if (b_.dicts.count == 0) return kNone;
-        g_.joined.clear();
-        for (std::uint32_t i = 0; i < key.count; ++i) {
-            if (i != 0) g_.joined.push_back('.');
-            g_.joined.append(g_.segments[key.first + i]);
-        }
+        const BytesView name = column_name(key);
         const std::span<const Dict> all = dicts();
         if (all.size() <= kFewDicts) {
             for (std::size_t d = all.size(); d-- > 0;)
-                if (all[d].name == g_.joined) return static_cast<std::uint32_t>(d);
+                if (all[d].name == name) return static_cast<std::uint32_t>(d);
             return kNone;
         }
         const std::size_t found =
-            g_.dict_table.find(keyed_hash::hash(g_.joined), [&](std::size_t d) { return all[d].name == g_.joined; });
+            g_.dict_table.find(keyed_hash::hash(name), [&](std::size_t d) { return all[d].name == name; });
         return found == HashSlots::kNone ? kNone : static_cast<std::uint32_t>(found);
     }
 
-    // The columns, each scanned once. The tokenizer is just after "_c":.
-    bool read_columns() {
+    // The columns, each scanned once.
+    const char* read_columns(const char* p) {
         b_.columns.first = size_of(g_.columns);
-        const char* p = space(data() + tok_.position());
-        if (p == limit() || *p != '[') return false;
+        if (*p != '[') return nullptr;
         int deepest = -1;
         p = each_item(p, [&](const char* column) -> const char* {
             if (*column != '[' || size_of(g_.columns) - b_.columns.first >= b_.keys.count) return nullptr;
@@ -386,12 +482,11 @@ private:
             deepest = std::max(deepest, container_depth(column_depth < 0, column_depth));
             return past;
         });
-        if (p == nullptr) return false;
+        if (p == nullptr) return nullptr;
         b_.columns.count = size_of(g_.columns) - b_.columns.first;
         rows_ = b_.object_form ? b_.names.count : b_.columns.count == 0 ? 0 : g_.columns[b_.columns.first].count;
         member(container_depth(deepest < 0, deepest));
-        tok_.set_position(static_cast<std::size_t>(p - data()));
-        return true;
+        return p;
     }
 
     // One column from its "[" at `p`: each element checked and referenced,
@@ -587,7 +682,7 @@ private:
         for (std::uint32_t c = 0; c < b_.columns.count; ++c) {
             const ColumnRun& column = g_.columns[b_.columns.first + c];
             const KeyRef& key = g_.keys[b_.keys.first + c];
-            const std::size_t name = key.count == 0 ? 0 : g_.segments[key.first + key.count - 1].size();
+            const std::size_t name = key.name.size();
             bytes += column.bytes + std::uint64_t{column.present} * (name + 6);
         }
         for (std::uint32_t r = 0; r < b_.names.count; ++r) bytes += g_.names[b_.names.first + r].size() + 3;
@@ -623,12 +718,10 @@ public:
     bool write(std::size_t generation, std::uint32_t index, Bytes& out) {
         Generation& g = generations_.at(generation);
         const BlockInfo& b = g.blocks[index];
-        const std::span<const KeyRef> keys = std::span<const KeyRef>(g.keys).subspan(b.keys.first, b.keys.count);
-        g.structure.build(keys, g.segments);
         g.member_names.clear();
-        for (const KeyRef& key : keys)
-            g.member_names.push_back(key.count == 0 ? BytesView() : g.segments[key.first + key.count - 1]);
-        g.rows.build(g.structure, g.member_names, true);
+        for (const KeyRef& key : std::span<const KeyRef>(g.keys).subspan(b.keys.first, b.keys.count))
+            g.member_names.push_back(key.name);
+        g.rows.build(g.structure, b.key_block, g.member_names, true);
         g.column_refs.clear();
         for (std::uint32_t c = 0; c < b.columns.count; ++c) {
             const ColumnRun& column = g.columns[b.columns.first + c];

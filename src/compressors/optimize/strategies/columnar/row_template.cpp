@@ -27,15 +27,16 @@ inline void copy_padded(char* to, const char* from, std::size_t size) {
 
 }  // namespace
 
-void RowTemplate::build(const KeyStructure& structure, std::span<const BytesView> member_names,
+void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std::span<const BytesView> member_names,
                         bool refuse_type_member_first) {
     refuse_type_member_first_ = refuse_type_member_first;
     steps_.clear();
     keys_.clear();
-    node_taken_.assign(structure.node_count(), 0);
+    const KeyStructure::Block& b = structure.block(block);
+    node_taken_.assign(b.nodes, 0);
 
     std::vector<Frame>& frames = frames_;
-    frames.assign(1, Frame{structure.top_level(), 0, 0});
+    frames.assign(1, Frame{structure.top_level(b), 0, 0});
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next == frame.columns.size()) {
@@ -47,8 +48,8 @@ void RowTemplate::build(const KeyStructure& structure, std::span<const BytesView
             continue;
         }
         const std::uint32_t column = frame.columns[frame.next++];
-        Step step{column, static_cast<std::uint32_t>(keys_.size()), 0, 0, Kind::Leaf, 0};
-        append_key_text(member_names[column], keys_);
+        Step step{column - b.first_column, static_cast<std::uint32_t>(keys_.size()), 0, 0, Kind::Leaf, 0};
+        append_key_text(member_names[step.column], keys_);
         step.key_size = static_cast<std::uint32_t>(keys_.size() - step.key);
         if (refuse_type_member_first_ && BytesView(keys_).substr(step.key) == kTypeMemberText) step.flags |= kTypeMember;
         step.skip = static_cast<std::uint32_t>(steps_.size() + 1);
@@ -58,8 +59,8 @@ void RowTemplate::build(const KeyStructure& structure, std::span<const BytesView
             if (depth + 1 > kMaxKeyChain) step.flags |= kTooDeep;
             step.kind = Kind::EmptyObject;
             const std::uint32_t node = structure.node_of(column);
-            if (!node_taken_[node]) {
-                node_taken_[node] = 1;
+            if (!node_taken_[node - b.first_node]) {
+                node_taken_[node - b.first_node] = 1;
                 const std::span<const std::uint32_t> children = structure.children(node);
                 if (!children.empty() && !(step.flags & kTooDeep)) {
                     step.kind = Kind::Open;

@@ -19,10 +19,12 @@ namespace tovak::optimize::columnar {
 // kept for the next block.
 class RowTemplate {
 public:
-    // `member_names[c]`: column c's member name (decoded). A key no row can
-    // write gets no step. `refuse_type_member_first`: fail on an object whose
-    // first member is named "_y", which a later walk could take for a block.
-    void build(const KeyStructure& structure, std::span<const BytesView> member_names, bool refuse_type_member_first);
+    // The rows of block `block` of `structure`; `member_names[c]`: the
+    // block's column c's member name (decoded). A key no row can write gets
+    // no step. `refuse_type_member_first`: fail on an object whose first
+    // member is named "_y", which a later walk could take for a block.
+    void build(const KeyStructure& structure, std::uint32_t block, std::span<const BytesView> member_names,
+               bool refuse_type_member_first);
 
     struct Block {
         BytesView text;                     // the block: every element text lies inside it
