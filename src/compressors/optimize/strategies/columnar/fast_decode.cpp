@@ -8,6 +8,8 @@
 // nesting limit; this reading checks the same by carrying, for every block,
 // how deep its own text nests and how deep its region gets at any later pass.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <span>
@@ -22,6 +24,7 @@
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/traverse.hpp"
+#include "compressors/optimize/strategies/columnar/byte_classes.hpp"
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/columnar/rebuild.hpp"
 #include "compressors/optimize/strategies/columnar/row_template.hpp"
@@ -42,6 +45,12 @@ constexpr int kDictElementDepth = Tokenizer::kMaxDepth;
 // times the block (a larger estimate grows as the rows arrive).
 constexpr std::size_t kOutputReserveFactor = 8;
 constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+// Elements of a column read one by one before its chunks are classified, and
+// how long they may be on average for the chunks to be worth it.
+constexpr unsigned kElementsBeforeChunks = 8;
+constexpr std::ptrdiff_t kShortElements = 12;
+// Texts the row template copies as whole words are at most this long.
+constexpr std::size_t kWholeWord = RowTemplate::kWord;
 // Blocks with at most this many dictionaries find them by comparing names.
 constexpr std::size_t kFewDicts = 8;
 
@@ -49,6 +58,11 @@ constexpr std::size_t kFewDicts = 8;
 int container_depth(bool empty, int deepest) { return empty ? 0 : 1 + deepest; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number and whitespace readings out of line: one call of each here
+// leaves the walker's own calls of them inlined.
+[[gnu::noinline]] const char* skip_number(const char* p, const char* end) { return fast::skip_number(p, end); }
+[[gnu::noinline]] const char* skip_space(const char* p, const char* end) { return fast::skip_space(p, end); }
 
 // A run of one of a generation's lists.
 struct Run {
@@ -60,14 +74,18 @@ struct DictEntry {
     BytesView text;                // the element's text
     int written_depth = 0;         // as it stands in the block
     int rebuilt_depth = 0;         // the deepest it gets at any later pass
-    bool settled = false;          // checked (or read as a block) for writing
-    ValueRef ref{};                // once settled: how an element that names it refers to it
-    std::uint64_t bytes = 0;       // once settled: what it writes (a block: its estimate)
+    std::uint64_t block_bytes = 0; // once settled as a block: what it writes, about
 };
+
+// How an element naming a dictionary entry refers to it, kept beside the
+// entries: this size until the entry is settled.
+constexpr std::uint32_t kUnsettled = static_cast<std::uint32_t>(-3);
 
 struct Dict {
     BytesView name;
     Run entries;
+    bool blocks = false;  // whether an entry settled so far is a block
+    int rebuilt = 0;      // the deepest an entry settled so far gets at any later pass
 };
 
 // One column key as the one-walk reading keeps it: a plain name, or the node
@@ -93,6 +111,8 @@ struct ColumnRun {
     std::uint32_t longest = 0;  // the longest element text
     std::uint32_t present = 0;  // elements not absent
     std::uint64_t bytes = 0;    // what its present elements write, blocks at their estimate
+    std::uint32_t end = 0;      // past the last byte of any text it refers to
+    bool blocks = false;        // whether a block stands among its elements
 };
 
 // One block as read: where its parts stand in its generation's lists, and how
@@ -120,6 +140,7 @@ struct Generation {
     KeyStructure structure;
     std::vector<Dict> dicts;
     std::vector<DictEntry> entries;
+    std::vector<ValueRef> entry_refs;  // one per entry
     std::vector<std::uint64_t> absent;
     std::vector<Run> lists;     // runs of `absent`
     std::vector<ColumnRun> columns;
@@ -141,6 +162,7 @@ struct Generation {
         structure.clear();
         dicts.clear();
         entries.clear();
+        entry_refs.clear();
         absent.clear();
         lists.clear();
         columns.clear();
@@ -177,7 +199,7 @@ public:
     // The block's index in its generation, or kNone when in doubt.
     std::uint32_t run() {
         // Element references keep 32-bit offsets.
-        if (generation_ > kMaxBlockNesting || block_.size() >= ValueRef::kBlock) return kNone;
+        if (generation_ > kMaxBlockNesting || block_.size() >= kUnsettled) return kNone;
         b_.text = block_;
         if (!read_members() || !check_counts()) return kNone;
         b_.rows = rows_;
@@ -194,7 +216,7 @@ private:
     const char* limit() const { return block_.data() + block_.size(); }
     // Past whitespace; a compact block has none, so one comparison mostly.
     const char* space(const char* p) const {
-        return p != limit() && static_cast<unsigned char>(*p) <= ' ' ? fast::skip_space(p, limit()) : p;
+        return p != limit() && static_cast<unsigned char>(*p) <= ' ' ? skip_space(p, limit()) : p;
     }
     void member(int depth) { member_depth_ = std::max(member_depth_, depth); }
     template <class T>
@@ -358,6 +380,7 @@ private:
                     entry.rebuilt_depth = entry.written_depth;
                     entry_depth = std::max(entry_depth, entry.written_depth);
                     g_.entries.push_back(entry);
+                    g_.entry_refs.push_back(ValueRef{0, kUnsettled});
                     return end;
                 });
                 if (p == nullptr) return nullptr;
@@ -510,6 +533,8 @@ private:
         if (p == nullptr) return nullptr;
         column.count = size_of(g_.values) - column.first;
         column.present = column.count;
+        // Its texts lie in its own array or in the dictionaries before it.
+        column.end = static_cast<std::uint32_t>(p - data());
         if (index < b_.lists.count) {
             const Run list = g_.lists[b_.lists.first + index];
             for (std::uint32_t i = list.first; i < list.first + list.count; ++i) {
@@ -529,14 +554,17 @@ private:
 
     // The elements of a column from the first one at `p`, appended to the
     // generation's references; past the column's "]", or nullptr. With
-    // kDict, an element that begins like a number is an index into `dict`.
+    // kDict, an element that is a number is an index into `dict`. Plain
+    // columns of short scalars are taken a chunk at a time while the chunk's
+    // byte classes show them whole and valid; anything else element by
+    // element.
     template <bool kDict>
-    const char* scan_elements(const char* p, ColumnRun& column, int& deepest, int& rebuilt,
-                              const Dict* dict = nullptr) {
+    [[gnu::noinline]] const char* scan_elements(const char* p, ColumnRun& column, int& deepest, int& rebuilt,
+                                                Dict* dict = nullptr) {
         const char* const base = data();
         const char* const end = limit();
         const std::size_t dict_size = kDict ? dict->entries.count : 0;
-        DictEntry* const entries = kDict ? g_.entries.data() + dict->entries.first : nullptr;
+        const ValueRef* const entry_refs = kDict ? g_.entry_refs.data() + dict->entries.first : nullptr;
         // Kept in registers while the loop runs.
         std::uint64_t bytes = 0;
         std::uint32_t longest = 0;
@@ -544,35 +572,111 @@ private:
         // Room grows with the column, so that a short column costs little.
         ValueRefList& values = g_.values;
         const std::size_t first = values.size();
-        ValueRef* out = values.room_for(64);
+        ValueRef* out = values.room_for(ByteClasses::kWidth);
         ValueRef* room = values.data() + values.capacity();
         deepest = std::max(deepest, 0);
         const char* done = nullptr;
+
+        // The element [s, s + size) of a chunk whose classes are `k`, its
+        // bits `range`: referenced when the classes show it whole and valid.
+        const auto take = [&](const ByteClasses& k, const char* s, unsigned size, std::uint64_t range) -> bool {
+            switch (*s) {
+            case '"': {
+                // A quote at each end and none between, no control byte.
+                const std::uint64_t ends = (range & (0 - range)) | (std::uint64_t{1} << (std::bit_width(range) - 1));
+                if (size < 2 || (k.quote & range) != ends || (k.control & range) != 0) return false;
+                break;
+            }
+            case 'n':
+                if (size != 4 || std::memcmp(s, "null", 4) != 0) return false;
+                break;
+            case 't':
+                if (size != 4 || std::memcmp(s, "true", 4) != 0) return false;
+                break;
+            case 'f':
+                if (size != 5 || std::memcmp(s, "false", 5) != 0) return false;
+                break;
+            default:
+                if (*s != '-' && !is_digit(*s)) return false;
+                // Digits without a leading zero, or what the number reading takes.
+                if (((k.digit & range) != range || (*s == '0' && size > 1)) && skip_number(s, end) != s + size)
+                    return false;
+            }
+            *out = ValueRef{static_cast<std::uint32_t>(s - base), size};
+            bytes += size;
+            longest = std::max(longest, size);
+            return true;
+        };
+
+        // Chunks pay off on long runs of short elements: a column starts, and
+        // goes on after a chunk that held no whole element, element by element,
+        // and stays so when its first elements are long.
+        unsigned singly = kElementsBeforeChunks;
+        const char* first_elements = p;  // until they are measured
+        bool chunks = false;
         for (;;) {
-            if (out == room) {
+            if (room - out < ByteClasses::kWidth) {
                 const std::size_t used = static_cast<std::size_t>(out - values.data());
                 values.set_size(used);
-                out = values.room_for(std::max<std::size_t>(64, used - first));
+                out = values.room_for(std::max<std::size_t>(ByteClasses::kWidth, used - first));
                 room = values.data() + values.capacity();
+            }
+            if (kDict) {
+                // singly stays: dictionary indices are read one by one.
+            } else if (singly != 0) {
+                --singly;
+            } else if (first_elements != nullptr) {
+                chunks = p - first_elements <= kShortElements * kElementsBeforeChunks;
+                first_elements = nullptr;
+            }
+            if (!kDict && singly == 0 && chunks && end - p >= ByteClasses::kWidth) {
+                const ByteClasses k = ByteClasses::of(p);
+                std::uint64_t delimiters = k.delimiter & ~k.in_string();
+                // Past a backslash the quotes may be escaped: element by element there.
+                if (k.backslash != 0) delimiters &= (k.backslash & (0 - k.backslash)) - 1;
+                unsigned from = 0;
+                bool closed = false;
+                while (delimiters != 0) {
+                    const auto to = static_cast<unsigned>(std::countr_zero(delimiters));
+                    delimiters &= delimiters - 1;
+                    const std::uint64_t range = (std::uint64_t{1} << to) - (std::uint64_t{1} << from);
+                    if (to == from || !take(k, p + from, to - from, range)) break;
+                    ++out;
+                    from = to + 1;
+                    if (p[to] == ']') {
+                        closed = true;
+                        break;
+                    }
+                }
+                p += from;
+                if (closed) {
+                    done = p;
+                    break;
+                }
+                if (from != 0) continue;
+                singly = kElementsBeforeChunks;
             }
             const char* const start = p;
             const char c = *p;
             if (kDict && is_digit(c)) {
                 std::uint64_t index = static_cast<unsigned char>(c - '0');
                 ++p;
-                if (index == 0) {
-                    if (p != end && is_digit(*p)) break;  // a leading zero
-                } else {
+                if (p != end && is_digit(*p)) {
+                    if (index == 0) break;  // a leading zero
                     // Stops once past the dictionary, long before overflow.
-                    while (p != end && is_digit(*p) && index < dict_size) index = 10 * index + (*p++ - '0');
+                    do index = 10 * index + static_cast<unsigned char>(*p++ - '0');
+                    while (p != end && is_digit(*p) && index < dict_size);
                 }
                 if (index >= dict_size || (p != end && (*p == '.' || *p == 'e' || *p == 'E' || is_digit(*p)))) break;
-                DictEntry& entry = entries[index];
-                if (!entry.settled && !settle(entry)) break;
-                *out = entry.ref;
-                bytes += entry.bytes;
-                if (entry.ref.size != ValueRef::kBlock) longest = std::max(longest, entry.ref.size);
-                rebuilt_here = std::max(rebuilt_here, entry.rebuilt_depth);
+                ValueRef ref = entry_refs[index];
+                if (ref.size == kUnsettled) [[unlikely]] {
+                    if (!settle(dict->entries.first + static_cast<std::uint32_t>(index), *dict)) break;
+                    ref = entry_refs[index];
+                }
+                *out = ref;
+                // A block's size is put right below.
+                bytes += ref.size;
+                longest = std::max(longest, ref.size);
             } else {
                 switch (c) {
                 case '"': p = fast::skip_string(p, end); break;
@@ -585,9 +689,10 @@ private:
                     p = scan_container(p, *out, container, deepest, rebuilt_here);
                     bytes += container.bytes;
                     longest = std::max(longest, container.longest);
+                    column.blocks |= container.blocks;
                     break;
                 }
-                default: p = !kDict && (c == '-' || is_digit(c)) ? fast::skip_number(p, end) : nullptr;
+                default: p = !kDict && (c == '-' || is_digit(c)) ? skip_number(p, end) : nullptr;
                 }
                 if (p == nullptr) break;
                 if (c != '[' && c != '{') {
@@ -598,17 +703,35 @@ private:
                 }
             }
             ++out;
-            p = space(p);
+            // The separator: compact blocks have no whitespace around it.
             if (p == end) break;
-            if (*p == ']') {
-                done = p + 1;
-                break;
+            if (static_cast<unsigned char>(*p) <= ' ' && (p = skip_space(p, end)) == end) break;
+            if (*p == ',') {
+                if (++p == end) break;
+                if (static_cast<unsigned char>(*p) <= ' ' && (p = skip_space(p, end)) == end) break;
+                continue;
             }
-            if (*p != ',') break;
-            p = space(p + 1);
-            if (p == end) break;
+            if (*p == ']') done = p + 1;
+            break;
         }
         values.set_size(static_cast<std::size_t>(out - values.data()));
+        if (kDict) {
+            if (dict->blocks) {
+                // Entries that are blocks were counted by their markers: count again.
+                bytes = 0;
+                longest = 0;
+                for (const ValueRef& ref : std::span<const ValueRef>(values.data() + first, values.data() + values.size())) {
+                    if (ref.size == ValueRef::kBlock) {
+                        bytes += generations_.at(generation_ + 1).blocks[ref.offset].out_bytes;
+                    } else {
+                        bytes += ref.size;
+                        longest = std::max(longest, ref.size);
+                    }
+                }
+                column.blocks = true;
+            }
+            rebuilt_here = std::max(rebuilt_here, dict->rebuilt);
+        }
         column.bytes += bytes;
         column.longest = std::max(column.longest, longest);
         rebuilt = rebuilt_here;
@@ -627,6 +750,7 @@ private:
             const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
             if (info.text_depth > kColumnElementDepth) return nullptr;
             ref = ValueRef{inner, ValueRef::kBlock};
+            column.blocks = true;
             column.bytes += info.out_bytes;
             deepest = std::max(deepest, info.text_depth);
             rebuilt = std::max(rebuilt, std::max(info.text_depth, info.rebuilt_depth));
@@ -646,26 +770,26 @@ private:
         return end;
     }
 
-    // A dictionary entry about to be written: a block read once, anything
-    // else checked once for blocks inside it.
-    bool settle(DictEntry& entry) {
-        if (entry.settled) return true;
+    // Entry `index` of the generation's, about to be written: a block read
+    // once, anything else checked once for blocks inside it.
+    [[gnu::noinline]] bool settle(std::uint32_t index, Dict& dict) {
+        DictEntry& entry = g_.entries[index];
         const BytesView text = entry.text;
+        ValueRef ref{static_cast<std::uint32_t>(text.data() - data()), static_cast<std::uint32_t>(text.size())};
         if (text.front() == '{' && is_columnar_format(text)) {
             const std::uint32_t inner = BlockReader(text, generation_ + 1, generations_).run();
             if (inner == kNone) return false;
             const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
             if (info.end != text.size()) return false;
-            entry.ref = ValueRef{inner, ValueRef::kBlock};
-            entry.bytes = info.out_bytes;
+            ref = ValueRef{inner, ValueRef::kBlock};
+            entry.block_bytes = info.out_bytes;
             entry.rebuilt_depth = std::max(info.text_depth, info.rebuilt_depth);
+            dict.blocks = true;
         } else if (holds_lookalike(text)) {
             return false;
-        } else {
-            entry.ref = ValueRef{static_cast<std::uint32_t>(text.data() - data()), static_cast<std::uint32_t>(text.size())};
-            entry.bytes = text.size();
         }
-        entry.settled = true;
+        dict.rebuilt = std::max(dict.rebuilt, entry.rebuilt_depth);
+        g_.entry_refs[index] = ref;
         return true;
     }
 
@@ -725,7 +849,9 @@ public:
         g.column_refs.clear();
         for (std::uint32_t c = 0; c < b.columns.count; ++c) {
             const ColumnRun& column = g.columns[b.columns.first + c];
-            g.column_refs.push_back(ColumnRefs{g.values.data() + column.first, column.longest});
+            const bool whole_words = !column.blocks && column.longest <= kWholeWord &&
+                                     std::size_t{column.end} + kWholeWord <= b.text.size();
+            g.column_refs.push_back(ColumnRefs{g.values.data() + column.first, column.longest, whole_words});
         }
         const RowTemplate::Block block{
             b.text, g.column_refs, b.rows,

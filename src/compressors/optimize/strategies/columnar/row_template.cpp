@@ -10,9 +10,7 @@ namespace tovak::optimize::columnar {
 
 namespace {
 
-// Texts up to this long are copied as one whole block of this many bytes,
-// reading and writing past their end where both buffers allow it.
-constexpr std::size_t kWord = 32;
+constexpr std::size_t kWord = RowTemplate::kWord;
 constexpr BytesView kTypeMemberText = R"("_y":)";
 
 // `size` bytes of `from` to `to`; both may be touched up to kWord bytes
@@ -89,9 +87,11 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
     row_room_ = 2 * kWord;
     for (const Step& step : steps_) {
         const bool close = step.kind == Kind::Close;
-        const std::uint32_t longest = close ? 0 : block.columns[step.column].longest;
-        bound_.push_back(Bound{close ? nullptr : block.columns[step.column].refs, keys_.data() + step.key,
-                               step.key_size, step.skip, step.kind, step.flags});
+        const ColumnRefs column = close ? ColumnRefs{} : block.columns[step.column];
+        const std::uint32_t longest = column.longest;
+        const bool whole = step.kind == Kind::Leaf && step.flags == 0 && step.key_size <= kWord && column.whole_words;
+        bound_.push_back(Bound{column.refs, keys_.data() + step.key, step.key_size, step.skip,
+                               whole ? Kind::ShortLeaf : step.kind, step.flags});
         row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, 4);
     }
     // The object form's names, escaped once.
@@ -143,6 +143,17 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
     char* open = w;
     for (std::size_t i = 0; i < count;) {
         const Bound& step = steps[i];
+        if (step.kind == Kind::ShortLeaf) [[likely]] {
+            const ValueRef value = step.refs[row];
+            ++i;
+            if (value.size == 0) continue;
+            *w = ',';
+            std::memcpy(w + 1, step.key, kWord);
+            w += 1 + step.key_size;
+            std::memcpy(w, text_ + value.offset, kWord);
+            w += value.size;
+            continue;
+        }
         if (step.kind == Kind::Close) [[unlikely]] {
             if (w == open) {
                 w[0] = '{';

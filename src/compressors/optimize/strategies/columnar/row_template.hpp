@@ -19,6 +19,10 @@ namespace tovak::optimize::columnar {
 // kept for the next block.
 class RowTemplate {
 public:
+    // Texts up to this long are copied as one word of this many bytes,
+    // reading and writing past their end where both buffers allow it.
+    static constexpr std::size_t kWord = 32;
+
     // The rows of block `block` of `structure`; `member_names[c]`: the
     // block's column c's member name (decoded). A key no row can write gets
     // no step. `refuse_type_member_first`: fail on an object whose first
@@ -41,6 +45,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t {
+        ShortLeaf,    // a value copied as a whole word, nothing to check
         Leaf,         // the value verbatim (or the block it stands for)
         Open,         // an object whose child columns follow, up to its Close
         EmptyObject,  // an object none of whose children this column writes

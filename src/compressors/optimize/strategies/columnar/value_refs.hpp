@@ -20,10 +20,13 @@ struct ValueRef {
 };
 
 // What writing the rows needs of one column besides its key: where its
-// elements start, and the longest text among them.
+// elements start, the longest text among them, and whether each can be
+// copied as a whole word (no block among them, every text short and
+// followed by a word's length of the block).
 struct ColumnRefs {
     const ValueRef* refs = nullptr;
     std::uint32_t longest = 0;
+    bool whole_words = false;
 };
 
 // References appended column after column: grown by doubling, never filled
