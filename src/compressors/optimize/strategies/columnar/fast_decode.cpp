@@ -622,7 +622,28 @@ private:
                 room = values.data() + values.capacity();
             }
             if (kDict) {
-                // singly stays: dictionary indices are read one by one.
+                // Runs of indices of one or two digits, each followed by a
+                // comma and another index: read tightly, the rest below.
+                while (room != out && end - p >= 4) {
+                    const unsigned d0 = static_cast<unsigned char>(p[0] - '0');
+                    const unsigned d1 = static_cast<unsigned char>(p[1] - '0');
+                    if (d0 > 9) break;
+                    unsigned index = d0;
+                    const char* next = p + 1;
+                    if (d1 <= 9) {
+                        if (d0 == 0 || static_cast<unsigned char>(p[2] - '0') <= 9) break;
+                        index = 10 * d0 + d1;
+                        ++next;
+                    }
+                    if (*next != ',' || !is_digit(next[1]) || index >= dict_size) break;
+                    const ValueRef ref = entry_refs[index];
+                    if (ref.size == kUnsettled) break;
+                    *out++ = ref;
+                    bytes += ref.size;
+                    longest = std::max(longest, ref.size);
+                    p = next + 1;
+                }
+                if (room == out) continue;
             } else if (singly != 0) {
                 --singly;
             } else if (first_elements != nullptr) {

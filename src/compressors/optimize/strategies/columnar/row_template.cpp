@@ -11,7 +11,7 @@ namespace tovak::optimize::columnar {
 namespace {
 
 constexpr std::size_t kWord = RowTemplate::kWord;
-constexpr BytesView kTypeMemberText = R"("_y":)";
+constexpr BytesView kTypeMemberText = R"(,"_y":)";
 
 // `size` bytes of `from` to `to`; both may be touched up to kWord bytes
 // past `to` and `from` when `size` fits in a word.
@@ -47,6 +47,8 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
         }
         const std::uint32_t column = frame.columns[frame.next++];
         Step step{column - b.first_column, static_cast<std::uint32_t>(keys_.size()), 0, 0, Kind::Leaf, 0};
+        // The member's comma goes with its name: one copy writes both.
+        keys_.push_back(',');
         append_key_text(member_names[step.column], keys_);
         step.key_size = static_cast<std::uint32_t>(keys_.size() - step.key);
         if (refuse_type_member_first_ && BytesView(keys_).substr(step.key) == kTypeMemberText) step.flags |= kTypeMember;
@@ -147,9 +149,8 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
             const ValueRef value = step.refs[row];
             ++i;
             if (value.size == 0) continue;
-            *w = ',';
-            std::memcpy(w + 1, step.key, kWord);
-            w += 1 + step.key_size;
+            std::memcpy(w, step.key, kWord);
+            w += step.key_size;
             std::memcpy(w, text_ + value.offset, kWord);
             w += value.size;
             continue;
@@ -174,9 +175,8 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
             continue;
         }
         if ((step.flags & kTypeMember) && w == open) [[unlikely]] return false;
-        *w = ',';
-        copy_padded(w + 1, step.key, step.key_size);
-        w += 1 + step.key_size;
+        copy_padded(w, step.key, step.key_size);
+        w += step.key_size;
         if (step.kind == Kind::Leaf) [[likely]] {
             if (value.size == ValueRef::kBlock) [[unlikely]] {
                 // A block among the values: its rows go straight in, then the row goes on.

@@ -1,0 +1,199 @@
+// Long blocks: the one-walk reading held against the passes on blocks whose columns outgrow every first
+// reservation by far, with elements of every shape at every offset of a scan chunk, faults included.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "name_shapes.hpp"
+#include "test_columnar_fixtures.hpp"
+
+using namespace columnar_test;
+
+namespace {
+
+// Blocks with many rows: columns of one kind of element each (numbers,
+// dictionary indices, strings short and long, literals, containers, blocks),
+// now and then an element of another kind, whitespace or a fault among
+// them; keys, dictionary names and row names of every shape.
+class LongBlockGenerator {
+public:
+    explicit LongBlockGenerator(unsigned seed) : rng_(seed) {}
+
+    std::string block() {
+        static constexpr std::size_t kRows[] = {0, 1, 2, 7, 9, 40, 63, 64, 65, 300, 2000, 6000};
+        const std::size_t rows = kRows[pick(std::size(kRows))];
+        const std::size_t columns = 1 + pick(6);
+        const bool object_form = pick(4) == 0;
+        std::string text = R"({"_y":"columnar")";
+        if (object_form) {
+            text += R"(,"_n":[)";
+            for (std::size_t r = 0; r < rows; ++r)
+                text += std::string(r ? "," : "") + quoted(pick(3) ? "r" + std::to_string(r) : name());
+            text += "]";
+        }
+        std::vector<Kind> kinds;
+        std::vector<std::string> keys;
+        for (std::size_t c = 0; c < columns; ++c) {
+            kinds.push_back(static_cast<Kind>(pick(kKinds)));
+            keys.push_back(key(c));
+        }
+        text += R"(,"_k":[)";
+        for (std::size_t c = 0; c < columns; ++c) text += std::string(c ? "," : "") + keys[c];
+        text += "]";
+        // Dictionaries under the plain keys' names; a long entry repeated
+        // by index writes far more than the block holds.
+        std::string dicts;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (kinds[c] != Kind::Index || keys[c].front() != '"') continue;
+            dicts += std::string(dicts.empty() ? "" : ",") + keys[c] + ":[";
+            dict_sizes_[c] = 1 + pick(pick(2) ? 12 : 300);
+            for (std::size_t i = 0; i < dict_sizes_[c]; ++i) dicts += std::string(i ? "," : "") + entry();
+            dicts += "]";
+        }
+        // Now and then many dictionaries (found by hash), or an empty "_d".
+        if (pick(4) == 0)
+            for (int d = 0; d < 10; ++d) dicts += std::string(dicts.empty() ? "" : ",") + quoted(name()) + ":[1,2]";
+        if (!dicts.empty() || pick(8) == 0) text += R"(,"_d":{)" + dicts + "}";
+        if (pick(2)) {
+            text += R"(,"_a":[)";
+            for (std::size_t c = 0; c < columns; ++c) {
+                text += std::string(c ? "," : "") + "[";
+                for (std::size_t r = pick(5), first = 1; r < rows + 3; r += 1 + pick(9), first = 0)
+                    text += std::string(first ? "" : ",") + std::to_string(r);
+                text += "]";
+            }
+            text += "]";
+        }
+        text += R"(,"_c":[)";
+        for (std::size_t c = 0; c < columns; ++c) {
+            text += std::string(c ? "," : "") + "[";
+            const std::size_t count = pick(12) != 0 ? rows : pick(2) ? rows + 1 : rows / 2;
+            for (std::size_t r = 0; r < count; ++r) text += std::string(r ? separator() : "") + element(kinds[c], c);
+            text += "]";
+        }
+        text += "]}";
+        return pick(5) == 0 ? mutated(std::move(text)) : text;
+    }
+
+private:
+    enum class Kind { Number, Index, String, LongString, Literal, Container, Block, Mixed };
+    static constexpr std::size_t kKinds = 8;
+
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+    static std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+    std::string name() { return std::string(name_shapes::pick(rng_)); }
+
+    std::string key(std::size_t column) {
+        switch (pick(6)) {
+        case 0: return quoted(name());
+        case 1: return quoted(std::string(30 + pick(20), 'n'));  // longer than a copied word
+        case 2: return R"(["o",)" + quoted(name()) + "]";
+        case 3: return R"(["o"])";
+        default: return quoted("k" + std::to_string(column % 3));  // repeated now and then
+        }
+    }
+
+    std::string entry() {
+        switch (pick(6)) {
+        case 0: return quoted(std::string(40 + pick(200), 'x'));
+        case 1: return std::to_string(pick(1000));
+        case 2: return R"({"_y":"columnar","_k":["v"],"_c":[[1,2]]})";
+        case 3: return "[1, 2]";
+        default: return quoted(name());
+        }
+    }
+
+    std::string separator() {
+        if (pick(500) == 0) return " , ";
+        if (pick(800) == 0) return ",\n";
+        return ",";
+    }
+
+    std::string number() {
+        switch (pick(12)) {
+        case 0: return "-" + std::to_string(pick(100000));
+        case 1: return std::to_string(pick(1000)) + "." + std::to_string(pick(1000));
+        case 2: return std::to_string(pick(9) + 1) + "e" + (pick(2) ? "-" : "+") + std::to_string(pick(30));
+        case 3: return "0";
+        case 4: return std::string(1 + pick(40), '9');
+        default: return std::to_string(pick(2) ? pick(10) : 1700000000 + pick(1000000));
+        }
+    }
+
+    std::string string_value(bool long_text) {
+        std::string body = long_text ? std::string(50 + pick(150), 'a' + static_cast<char>(pick(26))) : name();
+        if (pick(6) == 0) body.insert(pick(body.size() + 1), pick(2) ? "\\\"" : "\\u00e9");
+        if (pick(10) == 0) body.insert(pick(body.size() + 1), ",]");
+        return quoted(body);
+    }
+
+    std::string element(Kind kind, std::size_t column) {
+        if (pick(60) == 0) kind = static_cast<Kind>(pick(kKinds));
+        switch (kind) {
+        case Kind::Number: return number();
+        case Kind::Index: return pick(20) == 0 ? "null" : std::to_string(pick(dict_sizes_[column] + (pick(200) == 0)));
+        case Kind::String: return string_value(false);
+        case Kind::LongString: return string_value(true);
+        case Kind::Literal: {
+            static constexpr std::string_view kLiterals[] = {"null", "true", "false", "1"};
+            return std::string(kLiterals[pick(std::size(kLiterals))]);
+        }
+        case Kind::Container: return pick(2) ? "[1,\"a\"]" : R"({"a":[1,2],"b":{}})";
+        case Kind::Block: return R"({"_y":"columnar","_k":["v",["w"]],"_c":[[1,2],[1,null]]})";
+        case Kind::Mixed: break;
+        }
+        return element(static_cast<Kind>(pick(kKinds - 1)), column);
+    }
+
+    std::string mutated(std::string text) {
+        static constexpr std::string_view kBytes = "{}[],:\"\\ 0-.e_n\x01";
+        for (std::size_t n = 1 + pick(3); n > 0 && !text.empty(); --n) {
+            const std::size_t at = pick(text.size());
+            const char byte = kBytes[pick(kBytes.size())];
+            if (const std::size_t how = pick(3); how == 0) text.erase(at, 1);
+            else if (how == 1) text.insert(at, 1, byte);
+            else text[at] = byte;
+        }
+        return text;
+    }
+
+    std::mt19937 rng_;
+    std::size_t dict_sizes_[6] = {1, 1, 1, 1, 1, 1};
+};
+
+}  // namespace
+
+TEST(ColumnarLongBlocks, OneWalkAgreesWithPasses) {
+    LongBlockGenerator generator(20260412);
+    int agreed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string text = generator.block();
+        const std::string passes = by_passes(text);
+        ASSERT_EQ(decompressed(text), passes) << text.substr(0, 2000);
+        const std::string one_walk = in_one_walk(text);
+        if (one_walk == "gave up") continue;
+        ++agreed;
+        ASSERT_EQ(one_walk, passes) << text.substr(0, 2000);
+    }
+    EXPECT_GT(agreed, 300);
+}
+
+// The same blocks as values deep in a document, nested in one another's rows.
+TEST(ColumnarLongBlocks, NestedInDocumentsAgreeWithPasses) {
+    LongBlockGenerator generator(20260413);
+    int agreed = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::string inner = generator.block();
+        const std::string text = R"({"a":[1,)" + inner + R"(],"b":{"_y":"columnar","_k":["x","y"],"_c":[[)" + inner +
+                                 "," + inner + R"(],[1,2]]}})";
+        const std::string passes = by_passes(text);
+        ASSERT_EQ(decompressed(text), passes) << text.substr(0, 2000);
+        const std::string one_walk = in_one_walk(text);
+        if (one_walk == "gave up") continue;
+        ++agreed;
+        ASSERT_EQ(one_walk, passes) << text.substr(0, 2000);
+    }
+    EXPECT_GT(agreed, 40);
+}
