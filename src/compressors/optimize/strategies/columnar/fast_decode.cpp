@@ -410,13 +410,14 @@ private:
         p = each_item(p, [&](const char* list_at) -> const char* {
             if (*list_at != '[') return nullptr;
             Run list{size_of(g_.absent), 0};
-            const char* const past = each_item(list_at, [&](const char* q) -> const char* {
+            const char* const past = each_item(list_at, [&, end = limit()](const char* q) -> const char* {
                 const char* const digits = q;
-                std::uint64_t position = 0;
                 // At most 19 digits: no overflow.
-                while (q != limit() && is_digit(*q) && q - digits < 19) position = 10 * position + (*q++ - '0');
+                const char* const last = end - q > 19 ? q + 19 : end;
+                std::uint64_t position = 0;
+                while (q != last && is_digit(*q)) position = 10 * position + static_cast<unsigned char>(*q++ - '0');
                 if (q == digits || (*digits == '0' && q - digits > 1)) return nullptr;
-                if (q != limit() && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return nullptr;
+                if (q != end && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return nullptr;
                 g_.absent.push_back(position);
                 return q;
             });
@@ -552,6 +553,18 @@ private:
         return p;
     }
 
+    // Whether the number text [s, s + size), whose bytes that are no digit
+    // are the bits `others` (counted from s), is digits with a minus sign
+    // before them or a point between them, and no leading zero.
+    static bool signed_or_decimal(const char* s, unsigned size, std::uint64_t others) {
+        const unsigned sign = *s == '-';
+        others &= ~std::uint64_t{sign};
+        if (size == sign || (others & (others - 1)) != 0) return false;
+        const auto point = static_cast<unsigned>(std::countr_zero(others));  // 64 when there is none
+        if (others != 0 && (s[point] != '.' || point == sign || point + 1 == size)) return false;
+        return s[sign] != '0' || size == sign + 1 || point == sign + 1;
+    }
+
     // The elements of a column from the first one at `p`, appended to the
     // generation's references; past the column's "]", or nullptr. With
     // kDict, an element that is a number is an index into `dict`. Plain
@@ -577,9 +590,12 @@ private:
         deepest = std::max(deepest, 0);
         const char* done = nullptr;
 
-        // The element [s, s + size) of a chunk whose classes are `k`, its
-        // bits `range`: referenced when the classes show it whole and valid.
-        const auto take = [&](const ByteClasses& k, const char* s, unsigned size, std::uint64_t range) -> bool {
+        // The element at bits [from, to) of the chunk at `p` whose classes are
+        // `k`: referenced when the classes show it whole and valid.
+        const auto take = [&](const ByteClasses& k, unsigned from, unsigned to) -> bool {
+            const char* const s = p + from;
+            const unsigned size = to - from;
+            const std::uint64_t range = (std::uint64_t{1} << to) - (std::uint64_t{1} << from);
             switch (*s) {
             case '"': {
                 // A quote at each end and none between, no control byte.
@@ -596,11 +612,14 @@ private:
             case 'f':
                 if (size != 5 || std::memcmp(s, "false", 5) != 0) return false;
                 break;
-            default:
-                if (*s != '-' && !is_digit(*s)) return false;
-                // Digits without a leading zero, or what the number reading takes.
-                if (((k.digit & range) != range || (*s == '0' && size > 1)) && skip_number(s, end) != s + size)
+            default: {
+                const std::uint64_t others = range & ~k.digit;
+                // Digits without a leading zero; else a sign before them or a
+                // point between them; any other number as the number reading takes it.
+                if (others == 0 ? *s == '0' && size > 1 : !signed_or_decimal(s, size, others >> from) &&
+                                                              skip_number(s, end) != s + size)
                     return false;
+            }
             }
             *out = ValueRef{static_cast<std::uint32_t>(s - base), size};
             bytes += size;
@@ -660,8 +679,7 @@ private:
                 while (delimiters != 0) {
                     const auto to = static_cast<unsigned>(std::countr_zero(delimiters));
                     delimiters &= delimiters - 1;
-                    const std::uint64_t range = (std::uint64_t{1} << to) - (std::uint64_t{1} << from);
-                    if (to == from || !take(k, p + from, to - from, range)) break;
+                    if (to == from || !take(k, from, to)) break;
                     ++out;
                     from = to + 1;
                     if (p[to] == ']') {
