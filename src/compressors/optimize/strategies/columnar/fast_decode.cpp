@@ -103,6 +103,15 @@ struct PathStep {
     std::uint32_t node;
 };
 
+// The keys of the last block read in a generation, as written and as read.
+struct SharedKeys {
+    bool valid = false;
+    BytesView text;
+    Run keys;
+    std::uint32_t key_block = 0;
+    int depth = 0;
+};
+
 // One column: a run of its generation's element references, and what the
 // rows need to know of it in advance.
 struct ColumnRun {
@@ -151,7 +160,9 @@ struct Generation {
     std::string joined;
     std::vector<BytesView> joined_segments;
     std::vector<PathStep> path;
+    SharedKeys last_keys;
     RowTemplate rows;
+    std::uint32_t rows_key_block = kNone;  // the key block `rows` was built for
     std::vector<BytesView> member_names;
     std::vector<ColumnRefs> column_refs;
 
@@ -160,6 +171,8 @@ struct Generation {
         names.clear();
         keys.clear();
         structure.clear();
+        last_keys = SharedKeys{};
+        rows_key_block = kNone;
         dicts.clear();
         entries.clear();
         entry_refs.clear();
@@ -305,9 +318,21 @@ private:
 
     // The keys, their paths entered in the generation's key structure as
     // they are read; a path shares the steps it has in common with the path
-    // before it without looking them up.
+    // before it without looking them up. Keys written exactly as the last
+    // block's of the generation are that block's (blocks in one column
+    // mostly share theirs).
     const char* read_keys(const char* p) {
         if (*p != '[') return nullptr;
+        // An array is over at its closing bracket: the same bytes are the same keys.
+        SharedKeys& last = g_.last_keys;
+        if (last.valid && static_cast<std::size_t>(limit() - p) >= last.text.size() &&
+            std::memcmp(p, last.text.data(), last.text.size()) == 0) {
+            b_.keys = last.keys;
+            b_.key_block = last.key_block;
+            member(last.depth);
+            return p + last.text.size();
+        }
+        const char* const start = p;
         b_.keys.first = size_of(g_.keys);
         KeyStructure& structure = g_.structure;
         const std::uint32_t root = structure.begin_block();
@@ -352,7 +377,9 @@ private:
         });
         b_.key_block = structure.end_block();
         b_.keys.count = size_of(g_.keys) - b_.keys.first;
-        member(container_depth(b_.keys.count == 0, paths ? 1 : 0));
+        const int depth = container_depth(b_.keys.count == 0, paths ? 1 : 0);
+        member(depth);
+        if (p != nullptr) last = SharedKeys{true, BytesView(start, static_cast<std::size_t>(p - start)), b_.keys, b_.key_block, depth};
         return p;
     }
 
@@ -881,10 +908,13 @@ public:
     bool write(std::size_t generation, std::uint32_t index, Bytes& out) {
         Generation& g = generations_.at(generation);
         const BlockInfo& b = g.blocks[index];
-        g.member_names.clear();
-        for (const KeyRef& key : std::span<const KeyRef>(g.keys).subspan(b.keys.first, b.keys.count))
-            g.member_names.push_back(key.name);
-        g.rows.build(g.structure, b.key_block, g.member_names, true);
+        if (g.rows_key_block != b.key_block) {
+            g.member_names.clear();
+            for (const KeyRef& key : std::span<const KeyRef>(g.keys).subspan(b.keys.first, b.keys.count))
+                g.member_names.push_back(key.name);
+            g.rows.build(g.structure, b.key_block, g.member_names, true);
+            g.rows_key_block = b.key_block;
+        }
         g.column_refs.clear();
         for (std::uint32_t c = 0; c < b.columns.count; ++c) {
             const ColumnRun& column = g.columns[b.columns.first + c];
