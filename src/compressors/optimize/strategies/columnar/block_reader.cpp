@@ -522,18 +522,21 @@ private:
                 room = values.data() + values.capacity();
             }
             if (kDict) {
-                // Runs of indices of one or two digits, each followed by a
+                // Runs of indices of up to three digits, each followed by a
                 // comma and another index: read tightly, the rest below.
-                while (room != out && end - p >= 4) {
+                while (room != out && end - p >= 5) {
                     const unsigned d0 = static_cast<unsigned char>(p[0] - '0');
-                    const unsigned d1 = static_cast<unsigned char>(p[1] - '0');
                     if (d0 > 9) break;
                     unsigned index = d0;
                     const char* next = p + 1;
-                    if (d1 <= 9) {
-                        if (d0 == 0 || static_cast<unsigned char>(p[2] - '0') <= 9) break;
-                        index = 10 * d0 + d1;
+                    if (const unsigned d1 = static_cast<unsigned char>(p[1] - '0'); d1 <= 9) {
+                        if (d0 == 0) break;
+                        index = 10 * index + d1;
                         ++next;
+                        if (const unsigned d2 = static_cast<unsigned char>(p[2] - '0'); d2 <= 9) {
+                            index = 10 * index + d2;
+                            ++next;
+                        }
                     }
                     if (*next != ',' || !is_digit(next[1]) || index >= dict_size) break;
                     const ValueRef ref = entry_refs[index];

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 namespace tovak::optimize::columnar {
 
@@ -29,14 +31,22 @@ struct ColumnRefs {
     bool whole_words = false;
 };
 
-// References appended column after column: grown by doubling, never filled
-// in advance, its storage kept when emptied.
+static_assert(std::is_trivially_copyable_v<ValueRef>);
+
+// References appended column after column: grown by doubling through
+// realloc (large lists move by remapping their pages, not by copying),
+// never filled in advance, its storage kept when emptied.
 class ValueRefList {
 public:
+    ValueRefList() = default;
+    ValueRefList(const ValueRefList&) = delete;
+    ValueRefList& operator=(const ValueRefList&) = delete;
+    ~ValueRefList() { std::free(data_); }
+
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
-    ValueRef* data() { return data_.get(); }
-    const ValueRef* data() const { return data_.get(); }
+    ValueRef* data() { return data_; }
+    const ValueRef* data() const { return data_; }
     ValueRef& operator[](std::size_t i) { return data_[i]; }
     const ValueRef& operator[](std::size_t i) const { return data_[i]; }
     void clear() { size_ = 0; }
@@ -45,20 +55,20 @@ public:
     // the pointer returned, then sets the size.
     ValueRef* room_for(std::size_t more) {
         if (capacity_ - size_ < more) grow(size_ + more);
-        return data_.get() + size_;
+        return data_ + size_;
     }
     void set_size(std::size_t size) { size_ = size; }
 
 private:
     void grow(std::size_t need) {
         const std::size_t capacity = std::max({need, 2 * capacity_, std::size_t{256}});
-        auto larger = std::make_unique_for_overwrite<ValueRef[]>(capacity);
-        if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_ * sizeof(ValueRef));
-        data_ = std::move(larger);
+        void* larger = std::realloc(data_, capacity * sizeof(ValueRef));
+        if (larger == nullptr) throw std::bad_alloc();
+        data_ = static_cast<ValueRef*>(larger);
         capacity_ = capacity;
     }
 
-    std::unique_ptr<ValueRef[]> data_;
+    ValueRef* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
