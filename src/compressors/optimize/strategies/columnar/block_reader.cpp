@@ -299,7 +299,7 @@ private:
                 while (q != last && is_digit(*q)) position = 10 * position + static_cast<unsigned char>(*q++ - '0');
                 if (q == digits || (*digits == '0' && q - digits > 1)) return nullptr;
                 if (q != end && (is_digit(*q) || *q == '.' || *q == 'e' || *q == 'E')) return nullptr;
-                g_.absent.push_back(position);
+                g_.absent.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(position, UINT32_MAX)));
                 return q;
             });
             list.count = size_of(g_.absent) - list.first;
@@ -430,8 +430,24 @@ private:
         }
         const int chain = key.nested ? std::max<int>(1, static_cast<int>(key.count)) : 1;
         rebuilt_depth_ = std::max(rebuilt_depth_, 1 + chain + rebuilt);
+        if (!column.blocks && column.longest < kPackedSizes && block_.size() <= kPackedOffsets) pack(column);
         g_.columns.push_back(column);
         return p;
+    }
+
+    // The column's references rewritten in place in four bytes each, the
+    // list cut to what they fill.
+    void pack(ColumnRun& column) {
+        const ValueRef* const refs = g_.values.data() + column.first;
+        auto* const cells = reinterpret_cast<unsigned char*>(g_.values.data() + column.first);
+        for (std::uint32_t i = 0; i < column.count; ++i) {
+            // Cell i ends before reference i + 1 begins.
+            const ValueRef ref = refs[i];
+            const std::uint32_t cell = ref.offset << 8 | ref.size;
+            std::memcpy(cells + 4 * std::size_t{i}, &cell, 4);
+        }
+        g_.values.set_size(column.first + (std::size_t{column.count} + 1) / 2);
+        column.packed = true;
     }
 
     // Whether the number text [s, s + size), whose bytes that are no digit

@@ -139,6 +139,7 @@ struct ColumnRun {
     std::uint64_t bytes = 0;    // what its present elements write, blocks at their estimate
     std::uint32_t end = 0;      // past the last byte of any text it refers to
     bool blocks = false;        // whether a block stands among its elements
+    bool packed = false;        // whether its references are packed in four bytes each
 };
 
 // One block as read: where its parts stand in its generation's lists, and how
@@ -167,7 +168,9 @@ struct Generation {
     std::vector<Dict> dicts;
     std::vector<DictEntry> entries;
     std::vector<ValueRef> entry_refs;  // one per entry
-    std::vector<std::uint64_t> absent;
+    // Row positions, those beyond any column's elements (which are ignored)
+    // held as the largest 32-bit number.
+    std::vector<std::uint32_t> absent;
     std::vector<Run> lists;     // runs of `absent`
     std::vector<ColumnRun> columns;
     ValueRefList values;

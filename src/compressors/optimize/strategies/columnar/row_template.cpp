@@ -92,8 +92,8 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
         const ColumnRefs column = close ? ColumnRefs{} : block.columns[step.column];
         const std::uint32_t longest = column.longest;
         const bool whole = step.kind == Kind::Leaf && step.flags == 0 && step.key_size <= kWord && column.whole_words;
-        bound_.push_back(Bound{column.refs, keys_.data() + step.key, step.key_size, step.skip,
-                               whole ? Kind::ShortLeaf : step.kind, step.flags});
+        bound_.push_back(Bound{column.cells, keys_.data() + step.key, step.key_size, step.skip,
+                               whole ? Kind::ShortLeaf : step.kind, step.flags, column.packed});
         row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, 4);
     }
     // The object form's names, escaped once.
@@ -146,7 +146,7 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
     for (std::size_t i = 0; i < count;) {
         const Bound& step = steps[i];
         if (step.kind == Kind::ShortLeaf) [[likely]] {
-            const ValueRef value = step.refs[row];
+            const ValueRef value = step.at(row);
             ++i;
             if (value.size == 0) continue;
             std::memcpy(w, step.key, kWord);
@@ -169,7 +169,7 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
             ++i;
             continue;
         }
-        const ValueRef value = step.refs[row];
+        const ValueRef value = step.at(row);
         if (value.size == 0) {
             i = step.skip;
             continue;

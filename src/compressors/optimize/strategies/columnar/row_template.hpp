@@ -64,12 +64,18 @@ private:
 
     // The steps as one row runs them: pointers in place of offsets.
     struct Bound {
-        const ValueRef* refs;
+        const void* cells;  // the column's references, packed or not
         const char* key;
         std::uint32_t key_size;
         std::uint32_t skip;
         Kind kind;
         std::uint8_t flags;
+        bool packed;
+
+        ValueRef at(std::size_t row) const {
+            return packed ? packed_ref(static_cast<const unsigned char*>(cells), row)
+                          : static_cast<const ValueRef*>(cells)[row];
+        }
     };
 
     struct Frame {

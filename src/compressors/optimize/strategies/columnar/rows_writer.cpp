@@ -33,7 +33,7 @@ bool RowsWriter::write(std::size_t generation, std::uint32_t index, Bytes& out) 
         const ColumnRun& column = g.columns[b.columns.first + c];
         const bool whole_words = !column.blocks && column.longest <= kWholeWord &&
                                  std::size_t{column.end} + kWholeWord <= b.text.size();
-        g.column_refs.push_back(ColumnRefs{g.values.data() + column.first, column.longest, whole_words});
+        g.column_refs.push_back(ColumnRefs{g.values.data() + column.first, column.packed, column.longest, whole_words});
     }
     const RowTemplate::Block block{
         b.text, g.column_refs, b.rows,

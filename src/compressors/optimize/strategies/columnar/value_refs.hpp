@@ -21,14 +21,30 @@ struct ValueRef {
     std::uint32_t size;
 };
 
+// A column of short texts in a block of under 16 MiB keeps each reference
+// in four bytes: its offset times 256 plus its size.
+inline constexpr std::size_t kPackedOffsets = std::size_t{1} << 24;
+inline constexpr std::uint32_t kPackedSizes = 256;
+
+inline ValueRef packed_ref(const unsigned char* cells, std::size_t index) {
+    std::uint32_t cell;
+    std::memcpy(&cell, cells + 4 * index, 4);
+    return ValueRef{cell >> 8, cell & 0xFF};
+}
+
 // What writing the rows needs of one column besides its key: where its
-// elements start, the longest text among them, and whether each can be
-// copied as a whole word (no block among them, every text short and
-// followed by a word's length of the block).
+// elements start (references, or packed ones), the longest text among them,
+// and whether each can be copied as a whole word (no block among them, every
+// text short and followed by a word's length of the block).
 struct ColumnRefs {
-    const ValueRef* refs = nullptr;
+    const void* cells = nullptr;
+    bool packed = false;
     std::uint32_t longest = 0;
     bool whole_words = false;
+
+    ValueRef at(std::size_t row) const {
+        return packed ? packed_ref(static_cast<const unsigned char*>(cells), row) : static_cast<const ValueRef*>(cells)[row];
+    }
 };
 
 static_assert(std::is_trivially_copyable_v<ValueRef>);
