@@ -74,7 +74,7 @@ void compressor_dealloc(PyObject* self) {
     Py_DecRef(reinterpret_cast<PyObject*>(type));
 }
 
-using PipelineCall = optimize::Result<Bytes> (optimize::Compressor::*)(BytesView) const;
+using PipelineCall = optimize::Result<void> (optimize::Compressor::*)(BytesView, OutputSink&) const;
 
 // The shared road of both methods: bind the one argument, check the thread, run the
 // pipeline, turn its result into bytes or OptimizeError.
@@ -90,12 +90,13 @@ PyObject* run_pipeline(PyObject* self, PyObject* args, PyObject* kwargs, const c
         }
         const auto input = bytes_argument((*bound)[0], method, parameter);
         if (!input) return nullptr;
-        auto result = (as_compressor(self)->pipeline->*call)(*input);
+        BytesObjectSink out;
+        auto result = (as_compressor(self)->pipeline->*call)(*input, out);
         if (!result) {
             raise_text(optimize_error_type(), result.error().display());
             return nullptr;
         }
-        return bytes_result(*result);
+        return out.release();
     });
 }
 

@@ -15,7 +15,7 @@
 namespace tovak::python {
 namespace {
 
-using FrontEndCall = CodecResult<Bytes> (*)(BytesView, compressors::Compression);
+using FrontEndCall = CodecResult<void> (*)(BytesView, compressors::Compression, OutputSink&);
 
 // The shared road of compress and decompress: `data` is converted before
 // `compression`, so with both wrong the error names `data`.
@@ -31,12 +31,13 @@ PyObject* run_front_end(PyObject* args, PyObject* kwargs, const char* function, 
             raise_wrong_type(compression_arg, function, "compression", "Compression");
             return nullptr;
         }
-        auto result = call(*data, *method);
+        BytesObjectSink out;
+        auto result = call(*data, *method, out);
         if (!result) {
             raise_text(codec_error_type(), result.error().display());
             return nullptr;
         }
-        return bytes_result(*result);
+        return out.release();
     });
 }
 

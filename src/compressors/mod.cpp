@@ -10,39 +10,63 @@ namespace tovak::compressors {
 namespace {
 
 // A pipeline built for this call; its error's display text becomes the message.
-CodecResult<Bytes> optimize_compress(BytesView data) {
-    auto packed = optimize::Compressor().compress_to_bytes(data);
+CodecResult<void> optimize_compress(BytesView data, OutputSink& out) {
+    auto packed = optimize::Compressor().compress_to_bytes(data, out);
     if (!packed) return std::unexpected(CodecError::compression(packed.error().display()));
-    return std::move(*packed);
+    return {};
 }
 
-CodecResult<Bytes> optimize_decompress(BytesView data) {
-    auto unpacked = optimize::Compressor().decompress_from_bytes(data);
+CodecResult<void> optimize_decompress(BytesView data, OutputSink& out) {
+    auto unpacked = optimize::Compressor().decompress_from_bytes(data, out);
     if (!unpacked) return std::unexpected(CodecError::decompression(unpacked.error().display()));
-    return std::move(*unpacked);
+    return {};
+}
+
+// The standard formats build their result aside; it is copied in once.
+CodecResult<void> put_result(CodecResult<Bytes> result, OutputSink& out) {
+    if (!result) return std::unexpected(std::move(result).error());
+    put(out, *result);
+    return {};
+}
+
+template <class Call>
+CodecResult<Bytes> as_bytes(Call call) {
+    Bytes bytes;
+    BytesSink sink(bytes);
+    auto done = call(sink);
+    if (!done) return std::unexpected(std::move(done).error());
+    return bytes;
 }
 
 }  // namespace
 
-CodecResult<Bytes> compress(BytesView data, Compression method) {
+CodecResult<void> compress(BytesView data, Compression method, OutputSink& out) {
     switch (method) {
-    case Compression::Gzip: return gzip::compress(data);
-    case Compression::Brotli: return brotli::compress(data);
-    case Compression::Deflate: return deflate::compress(data);
-    case Compression::Optimize: return optimize_compress(data);
+    case Compression::Gzip: return put_result(gzip::compress(data), out);
+    case Compression::Brotli: return put_result(brotli::compress(data), out);
+    case Compression::Deflate: return put_result(deflate::compress(data), out);
+    case Compression::Optimize: return optimize_compress(data, out);
     }
     // Only the module's Compression members reach here; anything else is refused, not undefined.
     return std::unexpected(CodecError::compression("unknown compression method"));
 }
 
-CodecResult<Bytes> decompress(BytesView data, Compression method) {
+CodecResult<void> decompress(BytesView data, Compression method, OutputSink& out) {
     switch (method) {
-    case Compression::Gzip: return gzip::decompress(data);
-    case Compression::Brotli: return brotli::decompress(data);
-    case Compression::Deflate: return deflate::decompress(data);
-    case Compression::Optimize: return optimize_decompress(data);
+    case Compression::Gzip: return put_result(gzip::decompress(data), out);
+    case Compression::Brotli: return put_result(brotli::decompress(data), out);
+    case Compression::Deflate: return put_result(deflate::decompress(data), out);
+    case Compression::Optimize: return optimize_decompress(data, out);
     }
     return std::unexpected(CodecError::decompression("unknown compression method"));
+}
+
+CodecResult<Bytes> compress(BytesView data, Compression method) {
+    return as_bytes([&](OutputSink& out) { return compress(data, method, out); });
+}
+
+CodecResult<Bytes> decompress(BytesView data, Compression method) {
+    return as_bytes([&](OutputSink& out) { return decompress(data, method, out); });
 }
 
 }  // namespace tovak::compressors

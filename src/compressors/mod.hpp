@@ -5,6 +5,7 @@
 
 #include "bytes.hpp"
 #include "error.hpp"
+#include "output_sink.hpp"
 
 namespace tovak::compressors {
 
@@ -15,6 +16,12 @@ enum class Compression : std::uint8_t {
     Optimize = 3,
 };
 
+// The result is written into `out`, reserved at its final size; what `out` holds
+// after a failure is not a result.
+[[nodiscard]] CodecResult<void> compress(BytesView data, Compression method, OutputSink& out);
+[[nodiscard]] CodecResult<void> decompress(BytesView data, Compression method, OutputSink& out);
+
+// The same, the result as Bytes.
 [[nodiscard]] CodecResult<Bytes> compress(BytesView data, Compression method);
 [[nodiscard]] CodecResult<Bytes> decompress(BytesView data, Compression method);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compressors/optimize/compressor.hpp"
+#include "recording_sink.hpp"
 
 using tovak::Bytes;
 using tovak::BytesView;
@@ -165,4 +166,33 @@ TEST(CompressorTest, RepeatsThatChangeNothingAreSkipped) {
 TEST(CompressorTest, ContainerErrorsPassThrough) {
     const Compressor c{std::vector<std::unique_ptr<SegmentStrategy>>{}};
     EXPECT_EQ(c.decompress_from_bytes("XKQB").error().display(), "Invalid format: Data too short");
+}
+
+// The result is reserved once, at its final size, whether or not a rewrite is undone.
+TEST(CompressorTest, WritesEachResultIntoOneReservation) {
+    Pipeline p;
+    p.add(BlockType::PathTree, "P", Mode::Shorten).add(BlockType::Columnar, "S", Mode::Settled);
+    const Compressor c = p.build();
+    const std::string text(5000, 'a');
+    const auto container = [](Names names, std::string data) {
+        return *CompressedOutput::serialize(CompressedOutput{CompressMeta{std::move(names), 3}, std::move(data)});
+    };
+    struct Row { const char* name; Bytes container; std::string restored; };
+    const Row rows[] = {
+        {"nothing_rewritten", container({}, text), text},
+        {"rewritten", container({"path_tree"}, text), text + "<P"},
+        {"settled", container({"columnar"}, text), text},
+        {"empty_payload", container({}, ""), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSink sink;
+        ASSERT_TRUE(c.decompress_from_bytes(row.container, sink).has_value());
+        EXPECT_EQ(sink.bytes, row.restored);
+        EXPECT_EQ(sink.sizes, std::vector<std::size_t>{row.restored.size()});
+    }
+    RecordingSink packed;
+    ASSERT_TRUE(c.compress_to_bytes(text, packed).has_value());
+    EXPECT_EQ(packed.bytes, *c.compress_to_bytes(text));
+    EXPECT_EQ(packed.sizes, std::vector<std::size_t>{packed.bytes.size()});
 }

@@ -8,30 +8,15 @@
 #include "compressors/optimize/container.hpp"
 #include "exact_buffer.hpp"
 #include "text_case.hpp"
+#include "zstd_frames.hpp"
 
 using tovak::Bytes;
 using tovak::optimize::CompressedOutput;
 using tovak::optimize::CompressMeta;
+using zstd_frames::frame;
+using zstd_frames::stream_frame;
 
 namespace {
-
-Bytes zstd_frame(std::string_view data) {
-    Bytes out(ZSTD_compressBound(data.size()), '\0');
-    out.resize(ZSTD_compress(out.data(), out.size(), data.data(), data.size(), 3));
-    return out;
-}
-
-// A frame written by the streaming API, which declares no content size.
-Bytes zstd_stream_frame(std::string_view data) {
-    ZSTD_CCtx* cctx = ZSTD_createCCtx();
-    Bytes out(ZSTD_compressBound(data.size()) + 64, '\0');
-    ZSTD_inBuffer in{data.data(), data.size(), 0};
-    ZSTD_outBuffer o{out.data(), out.size(), 0};
-    ZSTD_compressStream2(cctx, &o, &in, ZSTD_e_end);
-    ZSTD_freeCCtx(cctx);
-    out.resize(o.pos);
-    return out;
-}
 
 Bytes container(std::string_view header, std::string_view payload, char version = 3) {
     Bytes out = "XKQB";
@@ -54,7 +39,7 @@ std::string read_outcome(std::string_view bytes) {
 
 using Case = TextCase;
 
-const Bytes kPayload = zstd_frame("hello");
+const Bytes kPayload = frame("hello");
 
 }  // namespace
 
@@ -136,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                       R"(,"version":3,"strategies":[]})", ""),
              "Deserialization failed: recursion limit exceeded at line 1 column 207"},
         Case{"payload", container(R"({"version":3,"strategies":[]})", kPayload), "v3 [] hello"},
-        Case{"two_frames", container(R"({"version":3,"strategies":[]})", kPayload + zstd_frame(" world")), "v3 [] hello world"},
-        Case{"frame_without_size", container(R"({"version":3,"strategies":[]})", zstd_stream_frame(std::string(300000, 'z'))),
+        Case{"two_frames", container(R"({"version":3,"strategies":[]})", kPayload + frame(" world")), "v3 [] hello world"},
+        Case{"frame_without_size", container(R"({"version":3,"strategies":[]})", stream_frame(std::string(300000, 'z'))),
              "v3 [] " + std::string(300000, 'z')},
         Case{"cut_frame", container(R"({"version":3,"strategies":[]})", kPayload.substr(0, kPayload.size() - 1)),
              "Decompression failed: zstd: incomplete frame"},

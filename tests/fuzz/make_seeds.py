@@ -85,10 +85,15 @@ def payload_of(container):
     return zstandard.ZstdDecompressor().decompressobj().decompress(container[9 + header_len:])
 
 
+def raw_container(names, frames):
+    """An Optimize container naming `names` over zstd `frames` as they are."""
+    header = json.dumps({"version": 3, "strategies": names}, separators=(",", ":")).encode()
+    return b"XKQB\x03" + struct.pack(">I", len(header)) + header + frames
+
+
 def container(names, payload):
     """An Optimize container naming `names` over `payload`, whatever they hold."""
-    header = json.dumps({"version": 3, "strategies": names}, separators=(",", ":")).encode()
-    return b"XKQB\x03" + struct.pack(">I", len(header)) + header + zstandard.ZstdCompressor(level=9).compress(payload)
+    return raw_container(names, zstandard.ZstdCompressor(level=9).compress(payload))
 
 
 def temporal_chain(depth, inner):
@@ -264,6 +269,22 @@ def small_seeds():
             "path_tree": optimize(paths),
             "records": optimize(recs),
             "empty": optimize(b""),
+            # Payloads that the direct decoder hands over, or decodes past its first multiple.
+            "outgrown": container([], b"ab" * 150000),
+            "two_frames": raw_container([], zstandard.ZstdCompressor().compress(b"one") +
+                                        zstandard.ZstdCompressor().compress(b"two")),
+            "no_size": raw_container([], zstandard.ZstdCompressor(write_content_size=False).compress(doc)),
+        },
+        # Flags, size exponent, four bytes for the lie, then the unit the content repeats.
+        "zstd_payload": {
+            "declared": bytes([1, 0, 0, 0, 0, 0]) + doc[:200],
+            "outgrown": bytes([1, 16, 0, 0, 0, 0]) + b"abc",
+            "no_size": bytes([0, 4, 0, 0, 0, 0]) + doc[:200],
+            "lying_more": bytes([1 | 8, 2, 0, 1, 0, 0]) + doc[:300],
+            "outgrown_lying": bytes([1 | 8, 16, 1, 3, 0, 0]) + b"abc",
+            "two_frames_checksum": bytes([1 | 2 | 4, 3, 0, 0, 0, 0]) + doc[:100],
+            "cut_small_window": bytes([1 | 16 | 64, 12, 0, 0, 0, 2]) + b"xyz",
+            "skippable_trailing": bytes([1 | 32 | 128, 1, 0, 0, 7, 0]) + b"hello",
         },
         # Repeated and alternating names: each repeat that changes nothing is skipped.
         "container_decompress": {

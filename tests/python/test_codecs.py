@@ -310,13 +310,81 @@ def test_zstandard_reads_the_payload_of_a_json_document():
     json.loads(zstd_decode(payload))
 
 
-@pytest.mark.parametrize("frames", [1, 2], ids=["one-frame", "two-frames"])
-def test_we_read_a_container_whose_payload_zstandard_wrote(frames):
-    parts = [TEXT[: len(TEXT) // 2], TEXT[len(TEXT) // 2 :]] if frames == 2 else [TEXT]
-    payload = b"".join(zstandard.ZstdCompressor(level=3).compress(part) for part in parts)
-    header = b'{"version":3,"strategies":[]}'
-    container = b"XKQB\x03" + struct.pack(">I", len(header)) + header + payload
-    assert decompress(container, Compression.Optimize) == TEXT
+def container_over(payload, names=()):
+    header = json.dumps({"version": 3, "strategies": list(names)}, separators=(",", ":")).encode()
+    return b"XKQB\x03" + struct.pack(">I", len(header)) + header + payload
+
+
+def declaring(frame, size):
+    """`frame` with its four-byte declared content size replaced by `size`."""
+    descriptor = frame[4]
+    single_segment = (descriptor >> 5) & 1
+    assert descriptor >> 6 == 2 and descriptor & 3 == 0, "a four-byte size field and no dictionary"
+    at = 5 + (0 if single_segment else 1)
+    return frame[:at] + struct.pack("<I", size) + frame[at + 4 :]
+
+
+# Expands over a thousand times: outgrows every first reservation by far.
+REPETITIVE = b'{"status":"ok","latency_ms":12},' * (1 << 19)
+ZSTD_TEXT = zstandard.ZstdCompressor(level=3).compress(TEXT)
+ZSTD_REPETITIVE = zstandard.ZstdCompressor(level=9).compress(REPETITIVE)
+
+
+@pytest.mark.parametrize(
+    "payload, restored",
+    [
+        pytest.param(ZSTD_TEXT, TEXT, id="one-frame"),
+        pytest.param(
+            b"".join(zstandard.ZstdCompressor(level=3).compress(part) for part in (TEXT[:5000], TEXT[5000:])),
+            TEXT,
+            id="two-frames",
+        ),
+        pytest.param(zstandard.ZstdCompressor(write_content_size=False).compress(TEXT), TEXT, id="no-declared-size"),
+        pytest.param(b"", b"", id="empty-payload"),
+        pytest.param(zstandard.ZstdCompressor(level=3).compress(b""), b"", id="empty-frame"),
+        pytest.param(ZSTD_REPETITIVE, REPETITIVE, id="outgrows-every-first-reservation"),
+        pytest.param(
+            zstandard.ZstdCompressor(write_content_size=False).compress(REPETITIVE),
+            REPETITIVE,
+            id="outgrows-without-declared-size",
+        ),
+    ],
+)
+def test_we_read_a_container_whose_payload_zstandard_wrote(payload, restored):
+    # A named rewrite finds no block of its own in a text and leaves it as it is; an
+    # empty text is no JSON for it to read.
+    for names in [(), ("columnar",)] if restored else [()]:
+        result = decompress(container_over(payload, names), Compression.Optimize)
+        assert type(result) is bytes
+        assert result == restored
+
+
+ZSTD_FAILED = "Decompression error: Decompression failed: zstd: "
+
+
+@pytest.mark.parametrize(
+    "payload, message",
+    [
+        pytest.param(declaring(ZSTD_TEXT, len(TEXT) + 1), "Data corruption detected", id="declares-one-more"),
+        pytest.param(declaring(ZSTD_TEXT, len(TEXT) - 1), "Destination buffer is too small", id="declares-one-less"),
+        # A single segment's declared size is its window too: far past what a streaming decoder allows.
+        pytest.param(
+            declaring(ZSTD_TEXT, 0xFFFFFFFF), "Frame requires too much memory for decoding", id="declares-4-gib"
+        ),
+        pytest.param(
+            declaring(ZSTD_REPETITIVE, 2 * len(REPETITIVE)), "Data corruption detected", id="outgrown-declares-double"
+        ),
+        pytest.param(
+            declaring(ZSTD_REPETITIVE, len(REPETITIVE) - 1), "Data corruption detected", id="outgrown-declares-less"
+        ),
+        pytest.param(declaring(ZSTD_REPETITIVE, 0xFFFFFFFF), "Data corruption detected", id="outgrown-declares-4-gib"),
+        pytest.param(ZSTD_REPETITIVE[:-1], "incomplete frame", id="outgrown-cut"),
+    ],
+)
+def test_a_payload_whose_declared_size_lies_fails_with_the_decoders_text(payload, message):
+    with pytest.raises(CodecError) as caught:
+        decompress(container_over(payload), Compression.Optimize)
+    assert caught.value.args == (ZSTD_FAILED + message,)
 
 
 def container_naming(names, payload):

@@ -604,19 +604,35 @@ def test_compressor_frees_its_pipeline():
     assert _resident_bytes() - before < 1024 * 1024
 
 
-def test_out_of_memory_becomes_memory_error(tmp_path):
+@pytest.mark.parametrize(
+    "setup, call",
+    [
+        pytest.param(
+            "data = bytes(range(256)) * (64 * 1024 * 4)  # 64 MiB of poorly compressible data",
+            "compress(data, Compression.Gzip)",
+            id="codec-buffer",
+        ),
+        # A small container whose result is 256 MiB: the result object itself cannot be had.
+        pytest.param(
+            "data = compress(b'a' * (256 << 20), Compression.Optimize)",
+            "decompress(data, Compression.Optimize)",
+            id="result-object",
+        ),
+    ],
+)
+def test_out_of_memory_becomes_memory_error(tmp_path, setup, call):
     # Under a tight address-space limit the codec's allocations fail; the module must
     # turn that into MemoryError rather than let it take the interpreter down.
     script = textwrap.dedent(
-        """
+        f"""
         import resource
-        from tovak_codec import Compression, compress
-        data = bytes(range(256)) * (64 * 1024 * 4)  # 64 MiB of poorly compressible data
+        from tovak_codec import Compression, compress, decompress
+        {setup}
         with open("/proc/self/statm") as statm:
             used = int(statm.read().split()[0]) * resource.getpagesize()
         resource.setrlimit(resource.RLIMIT_AS, (used + 16 * 1024 * 1024,) * 2)
         try:
-            compress(data, Compression.Gzip)
+            {call}
         except MemoryError:
             print("MemoryError")
         """

@@ -84,9 +84,32 @@ Result<Bytes> Compressor::compress_to_bytes(BytesView json) const {
     return CompressedOutput::serialize_parts(rewrite.meta, rewrite.kept ? BytesView(*rewrite.kept) : json);
 }
 
+// The frame's size is known only once it is written: the container is built
+// aside and copied, which costs the compressed size only.
+Result<void> Compressor::compress_to_bytes(BytesView json, OutputSink& out) const {
+    TOVAK_TRY_ASSIGN(const Bytes container, compress_to_bytes(json));
+    put(out, container);
+    return {};
+}
+
+Result<void> Compressor::decompress_from_bytes(BytesView data, OutputSink& out) const {
+    TOVAK_TRY_ASSIGN(ContainerParts parts, CompressedOutput::read_parts(data));
+    // Nothing to undo: the payload decodes straight into the result.
+    if (parts.meta.strategies.empty()) return decode_payload(parts.payload, out);
+    Bytes text;
+    BytesSink text_sink(text);
+    TOVAK_TRY(decode_payload(parts.payload, text_sink));
+    // undo frees the payload as soon as a rewrite is undone, before this last copy.
+    TOVAK_TRY_ASSIGN(const Bytes restored, undo(parts.meta, std::move(text)));
+    put(out, restored);
+    return {};
+}
+
 Result<Bytes> Compressor::decompress_from_bytes(BytesView data) const {
-    TOVAK_TRY_ASSIGN(CompressedOutput output, CompressedOutput::deserialize(data));
-    return undo(output.meta, std::move(output.data));
+    Bytes out;
+    BytesSink sink(out);
+    TOVAK_TRY(decompress_from_bytes(data, sink));
+    return out;
 }
 
 }  // namespace tovak::optimize

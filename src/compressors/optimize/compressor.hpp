@@ -10,6 +10,7 @@
 #include "compressors/optimize/container.hpp"
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/strategy.hpp"
+#include "output_sink.hpp"
 
 namespace tovak::optimize {
 
@@ -23,6 +24,11 @@ public:
     CompressedOutput compress(BytesView json) const;
     [[nodiscard]] Result<Bytes> decompress(const CompressedOutput& output) const;
 
+    // The container, or the restored document, written into `out`: reserved once
+    // at the result's size, and again only when a fast path hands over.
+    [[nodiscard]] Result<void> compress_to_bytes(BytesView json, OutputSink& out) const;
+    [[nodiscard]] Result<void> decompress_from_bytes(BytesView data, OutputSink& out) const;
+    // The same as Bytes.
     [[nodiscard]] Result<Bytes> compress_to_bytes(BytesView json) const;
     [[nodiscard]] Result<Bytes> decompress_from_bytes(BytesView data) const;
 

@@ -47,7 +47,7 @@ Result<Bytes> CompressedOutput::serialize_parts(const CompressMeta& meta, BytesV
     return out;
 }
 
-Result<CompressedOutput> CompressedOutput::deserialize(BytesView bytes) {
+Result<ContainerParts> CompressedOutput::read_parts(BytesView bytes) {
     if (bytes.size() <= 8) return std::unexpected(OptimizeError::invalid_format("Data too short"));
     if (bytes.substr(0, 4) != kMagic) return std::unexpected(OptimizeError::invalid_format("Invalid magic bytes"));
     const auto version = static_cast<std::uint8_t>(bytes[4]);
@@ -62,14 +62,27 @@ Result<CompressedOutput> CompressedOutput::deserialize(BytesView bytes) {
     if (!doc->version) return std::unexpected(OptimizeError::deserialization_failed("Missing version"));
     if (!doc->strategies) return std::unexpected(OptimizeError::deserialization_failed("Missing strategies"));
 
-    CompressedOutput output;
-    output.meta.version = static_cast<std::uint8_t>(*doc->version);  // modulo 256
-    output.meta.strategies = std::move(*doc->strategies);
-    const BytesView payload = bytes.substr(kPrefixSize + h);
-    if (!payload.empty()) {
-        TOVAK_TRY_ASSIGN(output.data, zstd_decompress(payload));
-    }
+    ContainerParts parts;
+    parts.meta.version = static_cast<std::uint8_t>(*doc->version);  // modulo 256
+    parts.meta.strategies = std::move(*doc->strategies);
+    parts.payload = bytes.substr(kPrefixSize + h);
+    return parts;
+}
+
+Result<CompressedOutput> CompressedOutput::deserialize(BytesView bytes) {
+    TOVAK_TRY_ASSIGN(ContainerParts parts, read_parts(bytes));
+    CompressedOutput output{std::move(parts.meta), {}};
+    BytesSink data(output.data);
+    TOVAK_TRY(decode_payload(parts.payload, data));
     return output;
+}
+
+Result<void> decode_payload(BytesView payload, OutputSink& out) {
+    if (payload.empty()) {
+        out.reserve(0);
+        return {};
+    }
+    return zstd_decompress_into(payload, out);
 }
 
 }  // namespace tovak::optimize

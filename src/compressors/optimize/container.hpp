@@ -7,6 +7,7 @@
 
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
+#include "output_sink.hpp"
 
 namespace tovak::optimize {
 
@@ -19,6 +20,13 @@ struct CompressMeta {
     friend bool operator==(const CompressMeta&, const CompressMeta&) = default;
 };
 
+// A container read and checked up to its payload, which stays compressed and
+// borrowed from the input.
+struct ContainerParts {
+    CompressMeta meta;
+    BytesView payload;
+};
+
 struct CompressedOutput {
     CompressMeta meta;
     Bytes data;  // the pipeline text before payload compression
@@ -29,11 +37,13 @@ struct CompressedOutput {
     [[nodiscard]] static Result<Bytes> serialize_parts(const CompressMeta& meta, BytesView data);
     // Reads and checks a container; sizes from the input are never trusted for allocation.
     [[nodiscard]] static Result<CompressedOutput> deserialize(BytesView bytes);
+    // Every check of deserialize before the payload's, in the same order.
+    [[nodiscard]] static Result<ContainerParts> read_parts(BytesView bytes);
 
     friend bool operator==(const CompressedOutput&, const CompressedOutput&) = default;
 };
 
-// Decompresses a non-empty payload of one or more concatenated zstd frames.
-[[nodiscard]] Result<Bytes> zstd_decompress(BytesView payload);
+// Decodes a payload (empty, or concatenated zstd frames) into `out`.
+[[nodiscard]] Result<void> decode_payload(BytesView payload, OutputSink& out);
 
 }  // namespace tovak::optimize

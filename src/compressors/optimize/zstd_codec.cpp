@@ -4,9 +4,12 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 
-#include "compressors/optimize/container.hpp"
+#include "try.hpp"
 
 namespace tovak::optimize {
 
@@ -29,18 +32,67 @@ ZSTD_DCtx* thread_dctx() {
     return dctx.get();
 }
 
-// First output reservation: the frame's declared size is only a hint, capped
-// by a multiple of the input so that a tiny forged frame cannot reserve gigabytes.
+// First output reservation of the streaming path: the declared size when believable.
 std::size_t initial_capacity(BytesView payload) {
-    const std::size_t cap = payload.size() * 32 + (1u << 16);
     const unsigned long long declared = ZSTD_getFrameContentSize(payload.data(), payload.size());
     if (declared == ZSTD_CONTENTSIZE_UNKNOWN || declared == ZSTD_CONTENTSIZE_ERROR) return payload.size() * 4 + 4096;
-    return static_cast<std::size_t>(std::min<unsigned long long>(declared, cap));
+    return static_cast<std::size_t>(std::min<unsigned long long>(declared, zstd_believable_size(payload.size())));
+}
+
+constexpr BytesView kFrameMagic("\x28\xB5\x2F\xFD", 4);
+
+// The content size a payload declares when it is exactly one whole regular frame.
+std::optional<std::size_t> one_frame_size(BytesView payload) {
+    if (!payload.starts_with(kFrameMagic)) return std::nullopt;  // skippable frames decode another way
+    const unsigned long long declared = ZSTD_getFrameContentSize(payload.data(), payload.size());
+    if (declared == ZSTD_CONTENTSIZE_UNKNOWN || declared == ZSTD_CONTENTSIZE_ERROR ||
+        declared > static_cast<unsigned long long>(std::numeric_limits<std::ptrdiff_t>::max()))
+        return std::nullopt;
+    // Reads the block headers only: rules out a cut frame and anything after the frame.
+    if (ZSTD_findFrameCompressedSize(payload.data(), payload.size()) != payload.size()) return std::nullopt;
+    return static_cast<std::size_t>(declared);
+}
+
+// Decodes the frame's start, dropping the output, until the output so far makes
+// `declared` believable; false when the frame fails or ends first (then it lied).
+bool output_backs(ZSTD_DCtx* dctx, BytesView payload, std::size_t declared) {
+    constexpr std::size_t kDropSize = std::size_t{1} << 16;
+    const auto drop = std::make_unique_for_overwrite<char[]>(kDropSize);
+    ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
+    ZSTD_inBuffer in{payload.data(), payload.size(), 0};
+    std::size_t produced = 0;
+    for (;;) {
+        ZSTD_outBuffer o{drop.get(), kDropSize, 0};
+        const std::size_t left = ZSTD_decompressStream(dctx, &o, &in);
+        if (ZSTD_isError(left)) return false;
+        produced += o.pos;
+        if (zstd_believable_size(produced) >= declared) return true;
+        if (left == 0 || (o.pos == 0 && in.pos == in.size)) return false;
+    }
+}
+
+// One decoder call with room for the whole content: zstd then decodes the frame
+// in one pass, as the streaming path's first call does when its first reservation
+// holds the frame. True only when it produced exactly `size` bytes from all of `payload`.
+bool decode_in_one_pass(ZSTD_DCtx* dctx, BytesView payload, char* out, std::size_t size) {
+    ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
+    ZSTD_inBuffer in{payload.data(), payload.size(), 0};
+    ZSTD_outBuffer o{out, size, 0};
+    return ZSTD_decompressStream(dctx, &o, &in) == 0 && in.pos == in.size && o.pos == size;
 }
 
 }  // namespace
 
 std::size_t zstd_compress_bound(std::size_t n) { return ZSTD_compressBound(n); }
+
+// A frame's declared size is believed up to this multiple of the bytes that back
+// it: the payload, or output already decoded from the frame.
+std::size_t zstd_believable_size(std::size_t backing) {
+    constexpr std::size_t kRatio = 32;
+    constexpr std::size_t kSlack = std::size_t{1} << 16;
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    return backing > (kMax - kSlack) / kRatio ? kMax : backing * kRatio + kSlack;
+}
 
 Result<void> zstd_compress_into(BytesView data, Bytes& out) {
     ZSTD_CCtx* cctx = thread_cctx();
@@ -86,6 +138,20 @@ Result<Bytes> zstd_decompress(BytesView payload) {
     if (pending != 0) return std::unexpected(OptimizeError::decompression_failed("zstd: incomplete frame"));
     out.resize(produced);
     return out;
+}
+
+Result<void> zstd_decompress_into(BytesView payload, OutputSink& out) {
+    ZSTD_DCtx* dctx = thread_dctx();
+    const std::optional<std::size_t> declared = dctx != nullptr ? one_frame_size(payload) : std::nullopt;
+    if (declared) {
+        // Past the payload's multiple, a short streaming start must back the size
+        // before it is reserved; the frame is then decoded again in one pass.
+        const bool believed = *declared <= zstd_believable_size(payload.size()) || output_backs(dctx, payload, *declared);
+        if (believed && decode_in_one_pass(dctx, payload, out.reserve(*declared), *declared)) return {};
+    }
+    TOVAK_TRY_ASSIGN(const Bytes whole, zstd_decompress(payload));
+    put(out, whole);
+    return {};
 }
 
 }  // namespace tovak::optimize
