@@ -197,3 +197,44 @@ TEST(ColumnarLongBlocks, NestedInDocumentsAgreeWithPasses) {
     }
     EXPECT_GT(agreed, 40);
 }
+
+// Documents of many blocks that repeat a few key sets (names with escapes,
+// key texts that begin like one another, the same keys spaced otherwise),
+// in and out of each other's rows: the key sets the reading keeps from one
+// block to the next must give what reading each again gives.
+TEST(ColumnarLongBlocks, RepeatedKeySetsAgreeWithPasses) {
+    struct KeySet {
+        std::string_view text;
+        std::size_t columns;
+    };
+    static constexpr KeySet kKeySets[] = {
+        {R"(["a","b"])", 2}, {R"(["a","b","c"])", 3}, {R"(["a"])", 1}, {R"([ "a" , "b" ])", 2},
+        {R"(["\u0061","b"])", 2}, {R"(["a",["o"],["o","p"]])", 3}, {R"(["a",["o"],["o","q"]])", 3},
+        {R"(["",""])", 2}, {R"(["a\"b","\n"])", 2},
+        {R"(["_y","b"])", 2},  // refused as a first member: drawn seldom
+    };
+    std::mt19937 rng(20260414);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const auto key_set = [&] { return kKeySets[pick(50) == 0 ? std::size(kKeySets) - 1 : pick(std::size(kKeySets) - 1)]; };
+    const auto block = [&](const KeySet& keys, const std::string& cell) {
+        std::string text = R"({"_y":"columnar","_k":)" + std::string(keys.text) + R"(,"_c":[)";
+        for (std::size_t c = 0; c < keys.columns; ++c) text += std::string(c ? "," : "") + "[1," + cell + "]";
+        return text + "]}";
+    };
+    int agreed = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string text = "[";
+        for (int b = 0, blocks = 1 + static_cast<int>(pick(40)); b < blocks; ++b) {
+            const std::string inner = pick(3) == 0 ? block(key_set(), "2") : "2";
+            text += std::string(b ? "," : "") + block(key_set(), inner);
+        }
+        text += "]";
+        const std::string passes = by_passes(text);
+        ASSERT_EQ(decompressed(text), passes) << text;
+        const std::string one_walk = in_one_walk(text);
+        if (one_walk == "gave up") continue;
+        ++agreed;
+        ASSERT_EQ(one_walk, passes) << text;
+    }
+    EXPECT_GT(agreed, 150);
+}
