@@ -1,10 +1,11 @@
 // ColumnarStrategy::decompress: rows rebuilt in key order, blocks anywhere, nested blocks, every check and bound;
-// the one-walk reading held against the reading by passes.
+// the one-walk reading held against the reading by passes, and both against the definition.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "columnar_reference.hpp"
 #include "name_shapes.hpp"
 #include "test_columnar_fixtures.hpp"
 #include "text_case.hpp"
@@ -289,6 +290,13 @@ private:
 
 }  // namespace
 
+// The decoder's definition: walk after walk with the step-by-step walk.
+std::string by_reference_passes(std::string_view input) {
+    const ExactBuffer text(input);
+    auto result = columnar_reference::passes(text.view());
+    return result ? std::move(*result) : "error: " + result.error().display();
+}
+
 TEST(ColumnarOneWalk, RandomDocumentsAgreeWithPasses) {
     DocumentGenerator generator(20260301);
     int agreed = 0;
@@ -297,6 +305,7 @@ TEST(ColumnarOneWalk, RandomDocumentsAgreeWithPasses) {
         if (i % 3 == 2) text = generator.mutated(std::move(text));
         const std::string passes = by_passes(text);
         ASSERT_EQ(decompressed(text), passes) << text;
+        ASSERT_EQ(passes, by_reference_passes(text)) << text;
         const std::string one_walk = in_one_walk(text);
         if (one_walk == "gave up") continue;
         ++agreed;

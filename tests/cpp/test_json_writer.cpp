@@ -44,6 +44,18 @@ TEST(JsonWriterTest, EscapesExactlyQuotesBackslashAndControlBytes) {
     EXPECT_EQ(w.buffer(), "\"q\\\"b\\\\n\\nz\\u0000\\u001f\\u000b\\b\\f\\r\\t\":\"/\x7F\xC3\xA9 plain run\"");
 }
 
+TEST(JsonWriterTest, EscapingIntoABufferWritesWhatTheWriterWrites) {
+    std::string every_byte;
+    for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+    for (const std::string_view text : {std::string_view(), std::string_view("plain"), std::string_view(every_byte)}) {
+        JsonWriter w = JsonWriter::with_capacity(0);
+        w.write_escaped_str(text);
+        std::string into(6 * text.size(), '\0');
+        into.resize(static_cast<std::size_t>(JsonWriter::write_escaped(into.data(), text) - into.data()));
+        EXPECT_EQ(into, w.buffer());
+    }
+}
+
 TEST(JsonWriterTest, IntegersOverTheFullRange) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {0, "0"}, {-1, "-1"}, {42, "42"},

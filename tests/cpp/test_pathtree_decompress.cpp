@@ -8,6 +8,7 @@
 
 #include "compressors/optimize/strategies/pathtree/rebuild.hpp"
 #include "name_shapes.hpp"
+#include "pathtree_reference.hpp"
 #include "test_pathtree_fixtures.hpp"
 
 using namespace pathtree_test;
@@ -240,7 +241,7 @@ public:
         tree += "{";
         const std::string shape(name_shapes::pick(rng_));
         for (int i = 200 + pick(800); i > 0; --i)
-            tree += "\"f" + std::to_string(i) + R"(":{"s":"x",")" + shape + R"(":1,"k":)" + value(pick(3)) + "}" +
+            tree += "\"f" + std::to_string(i) + R"(":{"s":"x",")" + shape + R"(":1,"k":)" + value(pick(3), false) + "}" +
                     (i > 1 ? "," : "");
         tree += "}" + std::string(levels, '}');
         return R"({"_y":"path_tree","_s":"/","_p":")" + shape + R"(","_r":)" + tree + "}";
@@ -267,10 +268,25 @@ private:
         const std::string_view name = pick(3) == 0 ? name_shapes::pick(rng_) : kNames[pick(6)];
         return "\"" + std::string(name) + "\":" + space();
     }
-    std::string value(int depth) {
+    std::string value(int depth, bool faults = true) {
         static constexpr std::string_view kScalars[] = {"1", "-2.5e3", "\"s\"", "true", "null", "[]", "{}"};
-        if (depth == 0) return std::string(kScalars[pick(7)]);
-        return pick(2) ? "[" + value(depth - 1) + "]" : R"({"q":)" + value(depth - 1) + "}";
+        if (depth == 0) return pick(4) == 0 ? counts(faults && pick(4) == 0) : std::string(kScalars[pick(7)]);
+        return pick(2) ? "[" + value(depth - 1, faults) + "]" : R"({"q":)" + value(depth - 1, faults) + "}";
+    }
+    // A run of numbers and nulls, as coverage counts are; a faulty one holds
+    // one element or separator that is no such thing.
+    std::string counts(bool faulty) {
+        static constexpr std::string_view kCounts[] = {"0", "12", "null", "-3", "4.5e1", "7", "null"};
+        static constexpr std::string_view kSeparators[] = {",", ",", ",", ", ", " ,"};
+        static constexpr std::string_view kFaults[] = {"01", "1.", "nul", "-", " ", ",,", "1 2", "[1]x"};
+        const int n = 1 + pick(12);
+        const int fault = faulty ? pick(2 * n - 1) : -1;  // an element (even) or a separator (odd)
+        std::string text = "[";
+        for (int i = 0; i < 2 * n - 1; ++i) {
+            if (i == fault) text += kFaults[pick(8)];
+            else text += i % 2 == 0 ? kCounts[pick(7)] : kSeparators[pick(5)];
+        }
+        return text + (pick(10) == 0 ? " ]" : "]");
     }
     std::string leaf() {
         std::string text = "{";
@@ -307,6 +323,27 @@ TEST(PathTreeOnePass, RandomBlocksAgreeWithExactReading) {
     // Most unmutated blocks take the one pass (some are faulty by design: an
     // escaped "_e" that is empty, a value too deep); few mutated ones do.
     EXPECT_GT(one_pass_count, 1000);
+}
+
+// Blocks inside documents, some so deep in arrays that little nesting is left
+// to them, handed over to the one-pass reading whole: the decoder agrees with
+// the step-by-step walk reading each block exactly.
+TEST(PathTreeOnePass, BlocksInDocumentsAgreeWithStepByStepWalk) {
+    BlockGenerator generator(20260202);
+    int restored = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string block = generator.block();
+        if (i % 3 == 2) block = generator.mutated(std::move(block));
+        const int wrap = i % 4 == 0 ? 150 + i % 52 : i % 4;
+        std::string text = std::string(wrap, '[') + R"({"a":1, "files" : )" + block + R"( ,"b":[2]})" + std::string(wrap, ']');
+        if (i % 5 == 1) text = "[" + block + ", " + block + "] x";
+        const ExactBuffer buffer(text);
+        const auto reference = pathtree_reference::decompress(buffer.view());
+        const std::string expected = reference ? *reference : "error: " + reference.error().display();
+        ASSERT_EQ(decompressed(text), expected) << text;
+        restored += reference.has_value();
+    }
+    EXPECT_GT(restored, 800);
 }
 
 TEST(PathTreeOnePass, LargeBlocksAgreeWithExactReading) {

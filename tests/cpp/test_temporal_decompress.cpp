@@ -118,7 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"leaf_errors_ignored_outside_leaves", kAtDay + R"(,"_a":[{"at":"x","o":[{"at":1}]}]})",
              R"([{"at":"x","o":[{"at":"1970-01-02"}]}])"},
         Case{"deep_empty_containers", kAtDay + R"(,"_a":)" + std::string(199, '[') + "[]" + std::string(199, ']') + "}",
-             std::string(199, '[') + "[]" + std::string(199, ']')}),
+             std::string(199, '[') + "[]" + std::string(199, ']')},
+        // A leaf written as it is read is written again once a container turns up.
+        Case{"restored_then_container", kAtDay + R"(,"_a":[{"at":0,"n":1,"o":{"at":1},"at":2}]})",
+             R"([{"at":0,"n":1,"o":{"at":"1970-01-02"},"at":2}])"},
+        Case{"whitespace_of_every_kind_dropped", kAtDay + ",\"_a\":[\r\n\t{ \"at\" :\t0 ,\n  \"s\": \" x \" } ]}",
+             R"([{"at":"1970-01-01","s":" x "}])"},
+        Case{"names_written_again", kAtDay + R"(,"_a":[{"\u00e9\/\u0022\u001F":1,"\u0061t":2}]})",
+             "[{\"\xC3\xA9/\\\"\\u001f\":1,\"at\":\"1970-01-03\"}]"},
+        Case{"record_twenty_levels_down", kAtDay + R"(,"_a":)" + std::string(20, '[') + R"({"at":1})" +
+             std::string(20, ']') + "}", std::string(20, '[') + R"({"at":"1970-01-02"})" + std::string(20, ']')}),
     case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(

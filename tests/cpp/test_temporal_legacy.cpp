@@ -137,6 +137,7 @@ public:
     explicit OlderFormGenerator(unsigned seed) : rng_(seed) {}
 
     std::string value(int depth) {
+        if (depth == 1 && pick(100) == 0) return deep();
         switch (pick(depth > 3 ? 6 : 9)) {
         case 0: return std::to_string(pick(6) - 1);
         case 1: return "null";
@@ -158,9 +159,15 @@ public:
         std::string out = "{";
         for (int i = 0, n = pick(5); i < n; ++i) {
             const std::string name = pick(4) ? kNames[pick(7)] : std::string(name_shapes::pick(rng_));
-            out += std::string(i ? "," : "") + "\"" + name + "\":" + (pick(3) ? "" : " ") + value(depth);
+            out += std::string(i ? "," : "") + "\"" + name + "\":" + (pick(3) ? "" : pick(2) ? " " : "\n\t") + value(depth);
         }
         return out + "}";
+    }
+
+    // An object under 197 to 202 levels of arrays, about the nesting limit.
+    std::string deep() {
+        const int levels = 197 + pick(6);
+        return std::string(static_cast<std::size_t>(levels), '[') + object(4) + std::string(static_cast<std::size_t>(levels), ']');
     }
 
     std::string mutate(std::string text) {

@@ -1,6 +1,7 @@
 // The temporal decoder's one-pass reading against its exact reading, on generated and mutated wrappers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,8 +25,11 @@ std::string outcome(std::string_view input, temporal::Reading reading) {
 // Random wrappers: headers naming fields inline or packed, documents of records
 // whose values fit those fields or not, nested containers now and then. Records
 // mostly share one shape, some of whose names change from record to record, so
-// that names meet each other at one member position. Now and then a long run of
-// records, restored to many times the wrapper's length.
+// that names meet each other at one member position; names run from empty to
+// longer than two blocks of 16 bytes, and some records are wider than the
+// positions whose names are remembered. Now and then a long run of records,
+// restored to many times the wrapper's length, or a record nested about as
+// deep as the skip's limit allows.
 class WrapperGenerator {
 public:
     explicit WrapperGenerator(unsigned seed) : rng_(seed) {}
@@ -34,6 +38,7 @@ public:
         shape_.clear();
         for (int i = 1 + pick(4); i > 0; --i) shape_.push_back(name());
         if (pick(60) == 0) return long_run();
+        if (pick(60) == 0) return deep();
         std::string out = "{\"_t\":" + header() + ",";
         if (pick(3) == 0) return out + "\"x\":" + value(0) + ",\"meta\":" + record() + "}";
         out += "\"_a\":[";
@@ -53,6 +58,23 @@ public:
             out += i > 1 ? "}," : "}";
         }
         return out + "]}";
+    }
+
+    // A record under 197 to 202 levels of objects and arrays.
+    std::string deep() {
+        const int levels = 197 + pick(6);
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            if (pick(2) == 0) {
+                open += "{\"" + name() + "\":";
+                close += "}";
+            } else {
+                open += "[";
+                close += "]";
+            }
+        }
+        std::reverse(close.begin(), close.end());
+        return "{\"_t\":" + header() + ",\"_a\":" + open + record() + close + "}";
     }
 
     // A few bytes changed, inserted or removed.
@@ -75,7 +97,10 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
     std::string name() {
-        static constexpr std::string_view kNames[] = {"a", "b", "d", "t", "_t", "\\u0061", "x"};
+        static constexpr std::string_view kNames[] = {"a", "b", "d", "t", "_t", "\\u0061", "x",
+                                                      "fifteen_bytes_x", "a_name_of_thirty_bytes_exactly",
+                                                      "a_name_longer_than_two_blocks_of_sixteen_bytes",
+                                                      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"};
         if (pick(3) == 0) return std::string(name_shapes::pick(rng_));
         return std::string(kNames[pick(static_cast<int>(std::size(kNames)))]);
     }
@@ -118,13 +143,18 @@ private:
 
     std::string record() {
         const bool shaped = pick(2) == 0;
-        const int n = shaped ? static_cast<int>(shape_.size()) : pick(5);
+        const int n = shaped ? static_cast<int>(shape_.size()) : pick(30) == 0 ? 40 : pick(5);
         std::string out = "{";
         for (int i = 0; i < n; ++i)
-            out += std::string(i ? "," : "") + (pick(4) == 0 ? " " : "") + "\"" +
-                   (shaped && pick(5) ? shape_[static_cast<std::size_t>(i)] : name()) + "\":" + (pick(4) ? " " : "") +
+            out += std::string(i ? "," : "") + (pick(4) == 0 ? space() : "") + "\"" +
+                   (shaped && pick(5) ? shape_[static_cast<std::size_t>(i)] : name()) + "\":" + (pick(4) ? space() : "") +
                    (pick(6) == 0 ? value(2) : value(3));
         return out + "}";
+    }
+
+    std::string space() {
+        static constexpr std::string_view kSpaces[] = {" ", " ", "\n  ", "\t", "\r\n"};
+        return std::string(kSpaces[pick(static_cast<int>(std::size(kSpaces)))]);
     }
 
     std::mt19937 rng_;

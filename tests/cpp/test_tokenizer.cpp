@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "exact_buffer.hpp"
 #include "text_case.hpp"
@@ -230,4 +231,38 @@ TEST(TokenizerTest, FastSkipAgreesWithExactSkip) {
         }
     }
     EXPECT_GT(accepted, 1000);  // the mutations keep enough documents valid to compare ends
+}
+
+// The one-load test for plain ASCII names, against the byte-by-byte rule, with
+// the quote, a high byte or a special byte at every place around the vector's
+// width and the buffer's end.
+TEST(ScanTest, PlainAsciiEndAgreesWithByteRule) {
+    namespace scan = tovak::optimize::scan;
+    const auto by_bytes = [](std::string_view s) -> std::size_t {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c == '"') return i;
+            if (c == '\\' || c < 0x20 || c >= 0x80) return s.size();
+        }
+        return s.size();
+    };
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t quote = 0; quote <= size; ++quote) {
+            for (const char other : {'\0', '\\', '\n', '\xC3', '"'}) {
+                for (std::size_t at = 0; at <= size; ++at) {
+                    std::string text(size, 'a');
+                    if (quote < size) text[quote] = '"';
+                    if (other != '\0' && at < size) text[at] = other;
+                    const ExactBuffer buffer(text);
+                    const char* const begin = buffer.view().data();
+                    const char* const end = begin + buffer.view().size();
+                    // It may leave a name past the first vector to the long way, but answers right or not at all.
+                    const auto found = static_cast<std::size_t>(scan::find_plain_ascii_end(begin, end) - begin);
+                    const std::size_t expected = by_bytes(text);
+                    if (found != size || (expected < 16 && expected != size))
+                        ASSERT_EQ(found, expected) << size << " " << quote << " " << at << " " << static_cast<int>(other);
+                }
+            }
+        }
+    }
 }

@@ -23,18 +23,36 @@ namespace {
 using Case = TextCase;
 
 // "=" and the text when unchanged, "~" and the text when rebuilt, or the error.
-std::string walked(std::string_view input) {
-    const ExactBuffer text(input);
-    auto r = traverse::walk(text.view(), TestHook{});
+std::string outcome(const traverse::WalkResult& r, BytesView text) {
     if (!r) return r.error().display();
-    return *r ? "~" + **r : "=" + std::string(text.view());
+    return *r ? "~" + **r : "=" + std::string(text);
+}
+
+// Every reading of the walk, each with the hook taking every road it may
+// offer, against the step-by-step walk: the readings that answer agree with
+// it, and walk() always answers. Returns the reference outcome.
+std::string walked_every_way(BytesView text) {
+    const std::string reference = outcome(tovak::optimize::reference::walk(text, tovak::optimize::reference::offer(TestHook{})), text);
+    const auto check = [&](const char* reading, const auto& hook) {
+        EXPECT_EQ(outcome(traverse::walk(text, hook), text), reference) << reading;
+        EXPECT_EQ(outcome(traverse::walk_exact(text, hook), text), reference) << reading << ", exact";
+        if (const auto fast = traverse::walk_fast(text, hook)) EXPECT_EQ(outcome(*fast, text), reference) << reading << ", fast";
+    };
+    check("plain", TestHook{});
+    check("filtering", TestHookOf<true, false>{});
+    check("handing over", TestHookOf<false, true>{});
+    check("filtering, handing over", TestHookOf<true, true>{});
+    return reference;
 }
 
 }  // namespace
 
 class TraverseTest : public testing::TestWithParam<Case> {};
 
-TEST_P(TraverseTest, Walks) { EXPECT_EQ(walked(GetParam().input), GetParam().expected); }
+TEST_P(TraverseTest, Walks) {
+    const ExactBuffer text(GetParam().input);
+    EXPECT_EQ(walked_every_way(text.view()), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraverseTest,
@@ -50,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rebuild_path_only", " { \"a\" : { \"b\" : [ 0 , { \"r\" : 7 } ] } , \"c\" : { \"d\" : 1 } } x",
              "~{ \"a\" :{ \"b\" :[0,7]}, \"c\" :{ \"d\" : 1 }}"},
         Case{"escaped_names_kept", "{\"\\u0061\\n\" :{\"r\":1},\"z\":2}", "~{\"\\u0061\\n\" :1,\"z\":2}"},
+        Case{"escaped_claimed_name", "[{\"\\u0072\":1}]", "~[1]"},
+        // Whitespace before names and colons stays; a frame without other whitespace is copied as it stands.
+        Case{"space_before_names_only", "{ \"a\":1, \"b\" :[0,{\"r\":2}], \"c\":3}", "~{ \"a\":1, \"b\" :[0,2], \"c\":3}"},
+        Case{"space_after_values_dropped", "{\"a\":1 ,\"b\":[0 , {\"r\":2}] }", "~{\"a\":1,\"b\":[0,2]}"},
+        Case{"replacements_in_rebuilt_frames", "[[{\"r\":1},{\"r\":2}], [3, {\"x\":{\"r\":4}}], 5]",
+             "~[[1,2],[3,{\"x\":4}],5]"},
+        Case{"claimed_but_unreadable", "[{\"r\":[1,}]", "Deserialization failed: expected value at index 9"},
+        Case{"fault_after_replacement", "[{\"r\":1}, tru]", "Deserialization failed: expected ident at index 13"},
         Case{"array_of_blocks", "[ {\"r\":1} ,2, {\"r\":3} ]", "~[1,2,3]"},
         Case{"hook_error_deep", "[{\"a\":[{\"fail\":1}]}]", "Invalid format: hook failed"},
         Case{"bad_separator_after_replacement", "{\"a\":{\"r\":1} \"b\":2}",
@@ -126,11 +152,13 @@ private:
         switch (pick(depth > 20 ? 3 : 5)) {
         case 0: object(out, depth, max_depth); break;
         case 1: array(out, depth, max_depth); break;
-        case 2:
-            out += pick(4) == 0 ? "{\"grow\":" : pick(2) ? "{\"r\":" : "{ \"r\" :";
+        case 2: {
+            static const char* const kClaimed[] = {"{\"grow\":", "{\"r\":", "{\"r\":", "{ \"r\" :", "{\"\\u0072\":"};
+            out += kClaimed[pick(std::size(kClaimed))];
             value(out, depth + 1, max_depth);
             out += "}";
             break;
+        }
         default: value(out, max_depth, max_depth);
         }
     }
@@ -169,26 +197,19 @@ private:
     std::mt19937 rng_;
 };
 
-std::string outcome(const tovak::optimize::traverse::WalkResult& r, BytesView text) {
-    if (!r) return r.error().display();
-    return *r ? "~" + **r : "=" + std::string(text);
-}
-
 }  // namespace
 
-TEST(TraverseTest, OnePassAgreesWithStepByStepWalk) {
+TEST(TraverseTest, EveryReadingAgreesWithStepByStepWalk) {
     DocumentGenerator generator(20260101);
-    const TestHook hook;
     int changed = 0, failed = 0;
     for (int i = 0; i < 6000; ++i) {
         std::string doc = generator.document();
         if (i % 2) doc = generator.damaged(std::move(doc));
         const ExactBuffer text(doc);
-        const auto ours = traverse::walk(text.view(), hook);
-        const auto reference = tovak::optimize::reference::walk(text.view(), tovak::optimize::reference::offer(hook));
-        ASSERT_EQ(outcome(ours, text.view()), outcome(reference, text.view())) << doc;
-        changed += ours && *ours;
-        failed += !ours;
+        const std::string reference = walked_every_way(text.view());
+        if (testing::Test::HasFailure()) FAIL() << doc;
+        changed += reference.starts_with("~");
+        failed += !reference.starts_with("~") && !reference.starts_with("=");
     }
     // Both outcomes must be common, or the comparison says little.
     EXPECT_GT(changed, 600);

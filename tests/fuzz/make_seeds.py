@@ -226,6 +226,23 @@ OLDER_FORM_NAMES = (b'{"_t":{"":{"_f":"d","_b":"2024-01-01","_d":[0,1]},"\\u0061
                     b'"_a":[{"":1,"a":0},{"\\u0061":1,"":0},{"\\n":0,"":1,"":0},{"_t":0,"\\u005ft":1}]}')
 
 
+def span_shapes(older):
+    """A wrapper for the span restore: wide records with long names past the
+    remembered positions, whitespace of every kind, a restored leaf that turns
+    out to hold a container, escaped names, records twenty levels deep; the
+    older form drops "_t" members among them."""
+    long_names = ["a_name_longer_than_two_blocks_of_sixteen_bytes", "fifteen_bytes_x", "a_name_of_thirty_bytes_exactly"]
+    wide = written([(long_names[i % 3] + str(i), str(i)) for i in range(40)] + [("at", "1")])
+    records = [wide, '{ "at" :\t2 ,\n  "n": "x" }', '{"at":0,"then":{"at":1},"at":2}',
+               '{"\\u0061t":1,"\\n":"y"}', "[" * 20 + '{"at":1}' + "]" * 20]
+    if older:
+        entries = '{"at":{"_f":"d","_b":"2024-01-01","_d":[0,1,1]}}'
+        records += ['{"_t":1,"at":0}', '{"at":0 , "_t" : [1] , "b":2}', '{ "_t":{"x":1}, "_t":2, "at":1}']
+        return ('{"_t":%s,"_a":[%s]}' % (entries, ",".join(records))).encode()
+    header = '{"_f":{},"_m":"kv","_p":{"k":["at"],"f":["dts"],"d":[[1704184200,60,3600]]}}'
+    return ('{"_t":%s,"_a":[%s]}' % (header, ",".join(records))).encode()
+
+
 def small_seeds():
     rng = random.Random(7)
     # Its own generator, so that the seeds made before it stay as they were.
@@ -315,6 +332,8 @@ def small_seeds():
             "failing": b'[{"a":[{"fail":1}]}, {"r": 2}]',
             "deep": b'{"a":' + b"[" * 199 + b'{"r":1}' + b"]" * 199 + b"}",
             "outermost": b'{"r":[1,2,3]}',
+            "compact_frames": b'{"a":{"b":[1,{"r":{"c":3}},{"\\u0072":4}],"d":5},"e":[{"grow":[1]},{"x":{}}]}',
+            "loose_frames": b'{"a" : [ 1 ,{"r":2} ] ,"b":{ "c" :{"fail":1} } }',
         },
         "pathtree_decompress": {
             "name_shapes": payload_of(optimize(listing_named)),
@@ -328,6 +347,8 @@ def small_seeds():
             "windows": payload_of(optimize(json.dumps(
                 [{"file": "C:\\Users\\me\\dir%d\\f%d.txt" % (i % 5, i), "n": i} for i in range(60)]).encode())),
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
+            "counts": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"c":[1,null,0,-2,3.5e1,null]},'
+                      b'"b":{"c":[7],"d":[null,1],"e":[1, 2]}}}',
         },
         "temporal_decompress": {
             "name_shapes": temporal_payload(events_named),
@@ -338,12 +359,14 @@ def small_seeds():
             "composed": b'#2{"_f":{},"_m":"kv","_p":{"k":["at"],"f":["dts"],"d":[[1704184200,60,null]]}}\n'
                         b'{"at":1,"n":"x","m":null}',
             "older_form": OLDER_FORM,
+            "span_shapes": span_shapes(False),
         },
         "temporal_legacy": {
             "name_shapes": OLDER_FORM_NAMES,
             "example": OLDER_FORM,
             "member_shape": b'{"_t":{"x":{"_f":"ts","_b":"1700000000","_d":[0]}},"k":[{"x":0}],"z":{"x":0}}',
             "rows": older_form(rng, 20),
+            "span_shapes": span_shapes(True),
         },
         "temporal_roundtrip": {
             "name_shapes": shifting,

@@ -8,6 +8,11 @@
 namespace tovak::optimize::block_marker {
 
 bool is_block(BytesView object_text, std::string_view tag) {
+    // The form the compressors write, compared as it stands: "{", "_y" and
+    // the tag, without whitespace or escapes.
+    if (object_text.size() > tag.size() + 7 && object_text.starts_with("{\"_y\":\"") &&
+        object_text.substr(7, tag.size()) == tag && object_text[7 + tag.size()] == '"')
+        return true;
     Tokenizer tok(object_text);
     auto name = tok.next_object();
     if (!name || !*name || **name != kTypeMember) return false;

@@ -10,6 +10,14 @@ namespace tovak::optimize::block_marker {
 
 inline constexpr std::string_view kTypeMember = "_y";
 
+// A cheap test on an object's first member name as written, the raw bytes
+// between its quotes: false only when it cannot decode to "_y". Other than
+// plainly, its first or second character can only be written as an escape.
+inline bool may_be_type_member(BytesView raw_name) {
+    if (raw_name.size() < 2) return false;
+    return raw_name[0] == '\\' || (raw_name[0] == '_' && (raw_name[1] == '\\' || raw_name == kTypeMember));
+}
+
 // The decoders' recognition test on one object's text (whitespace before "{"
 // allowed, names and strings compared decoded). Never fails: whatever cannot be
 // read as far as the test goes is not a block.

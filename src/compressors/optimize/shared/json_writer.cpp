@@ -1,7 +1,9 @@
 // JsonWriter escaping and integers.
 #include "compressors/optimize/shared/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "compressors/optimize/shared/decimal.hpp"
 #include "compressors/optimize/shared/scan.hpp"
@@ -24,6 +26,20 @@ constexpr std::array<char, 256> kEscape = [] {
     return t;
 }();
 
+// The escape of one byte that needs it into `out`; returns its length.
+std::size_t escape_byte(char* out, unsigned char c) {
+    const char e = kEscape[c];
+    if (e == 'u') {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        std::memcpy(out, esc, 6);
+        return 6;
+    }
+    out[0] = '\\';
+    out[1] = e;
+    return 2;
+}
+
 }  // namespace
 
 void JsonWriter::write_escaped_str(std::string_view bytes) {
@@ -34,16 +50,20 @@ void JsonWriter::write_escaped_str(std::string_view bytes) {
         const char* special = scan::find_string_special(p, end);
         buf_.append(p, special);
         if (special == end) return;
-        const auto c = static_cast<unsigned char>(*special);
-        const char e = kEscape[c];
-        if (e == 'u') {
-            static constexpr char kHex[] = "0123456789abcdef";
-            const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-            buf_.append(esc, 6);
-        } else {
-            const char esc[2] = {'\\', e};
-            buf_.append(esc, 2);
-        }
+        char esc[6];
+        buf_.append(esc, escape_byte(esc, static_cast<unsigned char>(*special)));
+        p = special + 1;
+    }
+}
+
+char* JsonWriter::write_escaped(char* out, std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (;;) {
+        const char* special = scan::find_string_special(p, end);
+        out = std::copy(p, special, out);
+        if (special == end) return out;
+        out += escape_byte(out, static_cast<unsigned char>(*special));
         p = special + 1;
     }
 }

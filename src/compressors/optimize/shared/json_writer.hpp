@@ -18,6 +18,14 @@ public:
         return w;
     }
 
+    // A writer that appends to `buffer`, whose bytes stay in front of its own;
+    // into_bytes() hands the whole buffer back.
+    static JsonWriter after(Bytes&& buffer) {
+        JsonWriter w;
+        w.buf_ = std::move(buffer);
+        return w;
+    }
+
     // A writer over a buffer kept from an earlier use: emptied, its capacity
     // kept (and made at least n).
     static JsonWriter over(Bytes&& buffer, std::size_t n) {
@@ -92,6 +100,9 @@ public:
     // Escapes quote, backslash and bytes below 0x20; copies every other byte,
     // UTF-8 sequences included, in runs.
     void write_escaped_str(std::string_view bytes);
+    // The same into `out`, which has room for six bytes per byte of `bytes`
+    // (or for as many as the caller knows the escaping takes); returns the end.
+    static char* write_escaped(char* out, std::string_view bytes);
 
     const Bytes& buffer() const { return buf_; }
     Bytes into_bytes() && { return std::move(buf_); }

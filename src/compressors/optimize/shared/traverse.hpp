@@ -1,7 +1,9 @@
 // traverse::walk: copy-on-change walk over one JSON text. Objects that a hook
 // claims are replaced, outermost first; only the containers on the way to a
 // replaced object are rebuilt, everything else keeps its exact input bytes.
-// One pass, linear in the text whatever its nesting.
+// The fast reading (fast_walk.hpp) runs first; the exact one below reads the
+// text only when that reading is unsure, and names the fault. One pass each,
+// linear in the text whatever its nesting.
 #pragma once
 
 #include <concepts>
@@ -13,6 +15,7 @@
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/fast_walk.hpp"
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 
@@ -28,7 +31,9 @@ using WalkResult = Result<std::optional<Bytes>>;
 // no value to let the walk read the object as any other, or an error that ends
 // the walk. The outermost object is given as the whole text, which may begin
 // with whitespace and run on past it; any other as its exact bytes.
-// Replacements are not walked again.
+// Replacements are not walked again. A hook may also filter claims cheaply
+// (may_claim) and take objects without their end known (replace_into): see
+// fast_walk.hpp.
 template <class Hook>
 concept WalkHook = requires(const Hook& hook, BytesView text) {
     { hook.claims(text) } -> std::convertible_to<bool>;
@@ -37,6 +42,17 @@ concept WalkHook = requires(const Hook& hook, BytesView text) {
 
 template <WalkHook Hook>
 [[nodiscard]] WalkResult walk(BytesView text, const Hook& hook);
+
+// The fast reading alone, for a caller with an exact reading of its own: the
+// walk's result when it is sure of it, no value on any doubt. Never an error
+// but the one for a text without a value.
+template <WalkHook Hook>
+[[nodiscard]] std::optional<WalkResult> walk_fast(BytesView text, const Hook& hook);
+
+// The exact reading alone: what walk() falls back on, kept callable so tests
+// can hold the two readings against each other.
+template <WalkHook Hook>
+[[nodiscard]] WalkResult walk_exact(BytesView text, const Hook& hook);
 
 namespace detail {
 
@@ -234,20 +250,66 @@ private:
     std::optional<OptimizeError> fault_;
 };
 
+// The steps both readings share: the outermost value found and, when it is a
+// claimed object, offered to the hook.
+struct Outermost {
+    std::optional<WalkResult> settled;  // the walk's result, or none: the container at `open` is left to read
+    std::size_t open = 0;
+    bool hook_failed = false;           // `settled` holds the hook's error
+};
+
+template <class Hook>
+Outermost outermost(BytesView text, const Hook& hook) {
+    const std::size_t start = skip_json_space(text, 0);
+    if (start >= text.size())
+        return {std::unexpected(reader::jerr(TokenError{TokenErrorKind::EofWhileParsingValue, text.size()}))};
+    const char first = text[start];
+    if (first != '{' && first != '[') return {WalkResult(std::nullopt)};  // scalars are never parsed here
+    if (first == '{' && hook.claims(text.substr(start))) {
+        if constexpr (HandsOver<Hook>) {
+            Bytes out;
+            if (hook.replace_into(text.substr(start), 1, out)) return {WalkResult(std::move(out))};
+        }
+        Result<std::optional<Bytes>> replacement = hook(text);
+        if (!replacement || *replacement) return {std::move(replacement), 0, !replacement};
+    }
+    return {std::nullopt, start};
+}
+
 }  // namespace detail
 
 template <WalkHook Hook>
-WalkResult walk(BytesView text, const Hook& hook) {
-    const std::size_t start = skip_json_space(text, 0);
-    if (start >= text.size())
-        return std::unexpected(reader::jerr(TokenError{TokenErrorKind::EofWhileParsingValue, text.size()}));
-    const char first = text[start];
-    if (first != '{' && first != '[') return std::nullopt;  // scalars are never parsed here
-    if (first == '{' && hook.claims(text.substr(start))) {
-        Result<std::optional<Bytes>> replacement = hook(text);
-        if (!replacement || *replacement) return replacement;
+std::optional<WalkResult> walk_fast(BytesView text, const Hook& hook) {
+    detail::Outermost outermost = detail::outermost(text, hook);
+    if (outermost.hook_failed) return std::nullopt;
+    if (outermost.settled) return std::move(outermost.settled);
+    detail::FastWalk<Hook> fast(text, hook);
+    switch (fast.run(outermost.open)) {
+    case detail::FastOutcome::Unchanged: return WalkResult(std::nullopt);
+    case detail::FastOutcome::Changed: return WalkResult(std::move(fast).take_output());
+    case detail::FastOutcome::Unsure: break;
     }
-    return detail::Walk<Hook>(text, hook).run(start);
+    return std::nullopt;
+}
+
+template <WalkHook Hook>
+WalkResult walk_exact(BytesView text, const Hook& hook) {
+    detail::Outermost outermost = detail::outermost(text, hook);
+    if (outermost.settled) return std::move(*outermost.settled);
+    return detail::Walk<Hook>(text, hook).run(outermost.open);
+}
+
+template <WalkHook Hook>
+WalkResult walk(BytesView text, const Hook& hook) {
+    detail::Outermost outermost = detail::outermost(text, hook);
+    if (outermost.settled) return std::move(*outermost.settled);
+    detail::FastWalk<Hook> fast(text, hook);
+    switch (fast.run(outermost.open)) {
+    case detail::FastOutcome::Unchanged: return std::nullopt;
+    case detail::FastOutcome::Changed: return std::move(fast).take_output();
+    case detail::FastOutcome::Unsure: break;
+    }
+    return detail::Walk<Hook>(text, hook).run(outermost.open);
 }
 
 }  // namespace tovak::optimize::traverse

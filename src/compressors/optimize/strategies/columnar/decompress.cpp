@@ -48,6 +48,7 @@ Result<Bytes> reconstruct_object(BytesView block) {
 
 // The walk's hook for the reading by passes.
 struct ExactHook {
+    bool may_claim(BytesView raw_name) const { return block_marker::may_be_type_member(raw_name); }
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
     Result<std::optional<Bytes>> operator()(BytesView object) const { return rebuild_block_exact(object); }
 };

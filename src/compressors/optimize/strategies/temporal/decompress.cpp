@@ -1,4 +1,5 @@
 // Temporal decoder: recognises the wrapper and reads its header, then restores the document in mode "kv" or "obj".
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -8,12 +9,11 @@
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
 #include "compressors/optimize/shared/reader.hpp"
-#include "compressors/optimize/shared/recent_names.hpp"
-#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
 #include "compressors/optimize/strategies/temporal/restore.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
+#include "huge_pages.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize::temporal {
@@ -149,15 +149,17 @@ class InlineFields final : public LeafFields {
 public:
     explicit InlineFields(const ArrayDecompressMeta& meta) : meta_(meta) {
         for (NameTable::Id id = 0; id < meta.field_names.size(); ++id)
-            field(meta.field_names.name(id)).format = meta.field_formats[id];
-        if (!meta.packing) return;
-        const PackingMeta& packing = *meta.packing;
-        for (std::size_t i = 0; i < packing.keys.size(); ++i) {
-            Field& f = field(packing.keys[i]);
-            if (!f.packed) f.packed = i;
+            add_field(meta.field_names.name(id)).format = meta.field_formats[id];
+        if (meta.packing) {
+            const PackingMeta& packing = *meta.packing;
+            for (std::size_t i = 0; i < packing.keys.size(); ++i) {
+                Field& f = add_field(packing.keys[i]);
+                if (!f.packed) f.packed = i;
+            }
+            texts_.resize(packing.dictionaries.size());
+            for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].assign(packing.dictionaries[i].size(), 0);
         }
-        texts_.resize(packing.dictionaries.size());
-        for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].assign(packing.dictionaries[i].size(), 0);
+        for (const Field& f : fields_) rules_.push_back(rule(f));
     }
 
     Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base, JsonWriter& out) const override {
@@ -187,66 +189,79 @@ public:
         return {};
     }
 
-    LeafReading write_leaf_fast(const char*& p, const char* end, Bytes& out) const override {
-        return read_leaf_on_pointers(
-            p, end, out, [&](std::string_view raw_name, std::size_t position, const char* at, LeafOutput& output) {
-                return write_value_fast(raw_name, position, at, end, output);
-            });
+    std::size_t field(std::string_view name) const override {
+        const auto id = names_.find(name);
+        return id ? *id : kNoField;
+    }
+
+    std::uint64_t name_lengths() const override { return name_lengths_; }
+
+    const char* restore_value(std::size_t id, const char* p, const char* end, char (&buf)[date_utils::kMaxUnitsText],
+                              std::string_view& text) const override {
+        const Rule& rule = rules_[id];
+        text = {};
+        if (*p == 'n' || rule.kind == Rule::Kind::Copy) return fast::skip_scalar(p, end);
+        if (*p != '-' && !fast::is_digit(*p)) return nullptr;
+        if (rule.kind == Rule::Kind::Epoch) return fast::skip_number(p, end);
+        const NumberText number = read_number(p, end);
+        if (number.end == nullptr) return nullptr;
+        const std::string_view digits(p, static_cast<std::size_t>(number.end - p));
+        if (rule.kind == Rule::Kind::Count) {
+            std::int64_t count = number.negative ? -static_cast<std::int64_t>(number.magnitude) : static_cast<std::int64_t>(number.magnitude);
+            if (!number.small) {
+                const auto parsed = int_parse::parse_i64(digits);
+                if (!parsed) return nullptr;
+                count = *parsed;
+            }
+            text = std::string_view(buf, date_utils::format_units_json(buf, count, rule.format, memo_));
+            return number.end;
+        }
+        std::uint64_t index = number.magnitude;
+        if (!number.small || number.negative) {
+            const auto parsed = int_parse::parse_u64(digits);
+            if (!parsed) return nullptr;
+            index = *parsed;
+        }
+        if (index >= rule.entries) return nullptr;
+        const std::optional<std::int64_t>& entry = rule.row[index];
+        text = entry ? entry_text(rule.packed, index, *entry) : std::string_view("null");
+        return number.end;
     }
 
 private:
-    // One value of a leaf on pointers, replaced where it is restored: nullptr
-    // for anything the exact reading must settle.
-    const char* write_value_fast(std::string_view raw_name, std::size_t position, const char* p, const char* end,
-                                 LeafOutput& output) const {
-        const Field* f = nullptr;
-        if (!resolve(raw_name, position, f)) return nullptr;
-        if (*p == 'n' || f == nullptr) return fast::skip_scalar(p, end);
-        if (*p != '-' && !fast::is_digit(*p)) return nullptr;
-        const char* const q = fast::skip_number(p, end);
-        if (q == nullptr) return nullptr;
-        const std::string_view number(p, static_cast<std::size_t>(q - p));
-        if (f->packed) {
-            const PackingMeta& packing = *meta_.packing;
-            const std::size_t i = *f->packed;
-            const auto index = int_parse::parse_u64(number);
-            if (!index || i >= packing.formats.size() || i >= packing.dictionaries.size() ||
-                *index >= packing.dictionaries[i].size())
-                return nullptr;
-            const std::optional<std::int64_t>& entry = packing.dictionaries[i][*index];
-            output.replace(p, q, entry ? entry_text(i, *index, *entry) : std::string_view("null"));
-        } else if (*f->format != TimeFormat::EpochSeconds && *f->format != TimeFormat::EpochMillis) {
-            const auto count = int_parse::parse_i64(number);
-            if (!count) return nullptr;
-            char buf[date_utils::kMaxUnitsText];
-            output.replace(p, q, std::string_view(buf, date_utils::format_units_json(buf, *count, *f->format, memo_)));
-        }
-        return q;
-    }
-
     struct Field {
         std::optional<std::size_t> packed;  // first position among the packed names
         std::optional<TimeFormat> format;   // from "_f"
     };
 
-    // The field of a raw name (none for a name outside the header); false for
-    // a name that is no UTF-8. The name met last at each member position is
-    // remembered: records of one shape repeat their names.
-    bool resolve(std::string_view raw_name, std::size_t position, const Field*& field) const {
-        if (const Field* const* const known = recent_.find(position, raw_name)) {
-            field = *known;
-            return true;
+    // A field as the reading on pointers applies it: values copied, epoch
+    // integers checked and copied, counts formatted, or dictionary positions
+    // (none to name when the field has no format or no row: `entries` 0).
+    struct Rule {
+        enum class Kind : std::uint8_t { Copy, Epoch, Count, Packed };
+        Kind kind;
+        TimeFormat format;
+        std::size_t packed;
+        const std::optional<std::int64_t>* row;
+        std::size_t entries;
+    };
+
+    Rule rule(const Field& f) const {
+        if (f.packed) {
+            const PackingMeta& packing = *meta_.packing;
+            const std::size_t i = *f.packed;
+            if (i >= packing.formats.size() || i >= packing.dictionaries.size()) return Rule{Rule::Kind::Packed, {}, i, nullptr, 0};
+            return Rule{Rule::Kind::Packed, packing.formats[i], i, packing.dictionaries[i].data(), packing.dictionaries[i].size()};
         }
-        if (scan::find_invalid_utf8(raw_name.data(), raw_name.size()) != raw_name.size()) return false;
-        const auto id = names_.find(raw_name);
-        field = id ? &fields_[*id] : nullptr;
-        recent_.remember(position, raw_name, field);
-        return true;
+        if (!f.format) return Rule{Rule::Kind::Copy, {}, 0, nullptr, 0};
+        const bool epoch = *f.format == TimeFormat::EpochSeconds || *f.format == TimeFormat::EpochMillis;
+        return Rule{epoch ? Rule::Kind::Epoch : Rule::Kind::Count, *f.format, 0, nullptr, 0};
     }
 
-    Field& field(std::string_view name) {
+    Field& add_field(std::string_view name) {
         const NameTable::Id id = names_.intern(name);
         if (id == fields_.size()) fields_.emplace_back();
+        name_lengths_ |= std::uint64_t{1} << std::min<std::size_t>(name.size(), 63);
         return fields_[id];
     }
 
@@ -282,11 +297,12 @@ private:
     const ArrayDecompressMeta& meta_;
     NameTable names_;
     std::vector<Field> fields_;
+    std::vector<Rule> rules_;  // by field id
+    std::uint64_t name_lengths_ = 0;
     // Per packed field and entry: the text's offset in arena_ (shifted by 8)
     // and its length (low byte, never 0); 0 until formatted.
     mutable std::vector<std::vector<std::uint64_t>> texts_;
     mutable std::string arena_;
-    mutable RecentNames<const Field*> recent_;  // raw names, views of the text being restored
     mutable date_utils::DateMemo memo_;
 };
 
@@ -301,6 +317,16 @@ RowFields row_fields(const ArrayDecompressMeta& meta) {
 }
 
 }  // namespace
+
+Bytes output_buffer(std::size_t capacity, std::size_t input) {
+    Bytes buffer;
+    buffer.reserve(capacity);
+    // Huge pages only under what a restore of `input` bytes most likely fills:
+    // the last huge page it touches is held whole, written or not.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (input > kHugePage) advise_huge_pages(buffer.data(), std::min(capacity, input - kHugePage));
+    return buffer;
+}
 
 bool opens_with_header(Tokenizer& tok) {
     const auto open = tok.peek();
@@ -326,7 +352,7 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading)
     } else if (header->meta.row_names && !header->meta.row_names->empty()) {
         rules.rows = &rows.emplace(row_fields(header->meta));
     }
-    JsonWriter out = JsonWriter::with_capacity(2 * text.size());
+    JsonWriter out = JsonWriter::over(output_buffer(2 * text.size(), text.size()), 0);
     DocumentRestorer restorer(text, rules, out);
     // A value is restored before it is known to skip: the restore checks what
     // it reads as the skip would, so only a value it fails on is skipped, to

@@ -1,8 +1,10 @@
 // Older temporal form: reading the per-field entries, recognising the two shapes, restoring dictionary positions.
 #include "compressors/optimize/strategies/temporal/legacy.hpp"
 
+#include <algorithm>
 #include <string>
 
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -117,7 +119,10 @@ std::optional<LegacyFieldMeta> usable(const Entry& entry) {
 // of its dictionary becomes that entry; anything else stays as it is.
 class DictionaryFields final : public LeafFields {
 public:
-    explicit DictionaryFields(const MetaMap& metas) : metas_(metas) {}
+    explicit DictionaryFields(const MetaMap& metas) : metas_(metas) {
+        for (NameTable::Id id = 0; id < metas.names.size(); ++id)
+            name_lengths_ |= std::uint64_t{1} << std::min<std::size_t>(metas.names.name(id).size(), 63);
+    }
 
     Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base, JsonWriter& out) const override {
         const std::size_t start = tok.position();
@@ -135,8 +140,34 @@ public:
         return {};
     }
 
+    std::size_t field(std::string_view name) const override {
+        const auto id = metas_.names.find(name);
+        return id ? *id : kNoField;
+    }
+
+    std::uint64_t name_lengths() const override { return name_lengths_; }
+
+    const char* restore_value(std::size_t id, const char* p, const char* end, char (&buf)[date_utils::kMaxUnitsText],
+                              std::string_view& text) const override {
+        text = {};
+        if (!starts_number(*p)) return fast::skip_scalar(p, end);
+        const NumberText number = read_number(p, end);
+        if (number.end == nullptr) return nullptr;
+        const LegacyFieldMeta& field = metas_.fields[id];
+        std::optional<std::uint64_t> index;
+        if (number.small && !number.negative) {
+            index = number.magnitude;
+        } else if (const auto parsed = int_parse::parse_u64(std::string_view(p, static_cast<std::size_t>(number.end - p)))) {
+            index = *parsed;
+        }
+        if (index && *index < field.dictionary.size())
+            text = std::string_view(buf, date_utils::format_units_json(buf, field.dictionary[*index], field.format));
+        return number.end;
+    }
+
 private:
     const MetaMap& metas_;
+    std::uint64_t name_lengths_ = 0;
 };
 
 }  // namespace
@@ -172,6 +203,10 @@ Result<void> rewrite_decompressed(BytesView text, const MetaMap& metas, JsonWrit
         writer.raw_value(text);
         return {};
     }
+    const DictionaryFields fields(metas);
+    const RestoreRules rules{&fields, nullptr, true};
+    DocumentRestorer restorer(text, rules, writer);
+    if (restorer.restore_on_pointers(first)) return {};
     // The value is read once first: an object's leaf test reads all of its own
     // names and skips its values, so faults anywhere in it are found there.
     Tokenizer tok(text, first);
@@ -184,10 +219,7 @@ Result<void> rewrite_decompressed(BytesView text, const MetaMap& metas, JsonWrit
             TOVAK_TRY(from_token(tok.next_skip()));
         }
     }
-    const DictionaryFields fields(metas);
-    const RestoreRules rules{&fields, nullptr, true};
-    DocumentRestorer restorer(text, rules, writer);
-    TOVAK_TRY(restorer.restore(0));
+    TOVAK_TRY(restorer.restore_exactly(0));
     return {};
 }
 
@@ -209,7 +241,7 @@ Result<std::optional<Bytes>> decompress(BytesView text) {
         if (!third) return std::nullopt;
         if (!*third) document = text.substr(start, end - start);
     }
-    JsonWriter out = JsonWriter::with_capacity(2 * text.size());
+    JsonWriter out = JsonWriter::over(output_buffer(2 * text.size(), text.size()), 0);
     TOVAK_TRY(rewrite_decompressed(document, *metas, out));
     return std::move(out).into_bytes();
 }

@@ -32,6 +32,10 @@ namespace temporal {
 // array. `text` starts at the object's "{"; a text that cannot be read is no leaf.
 bool is_leaf_object(BytesView text);
 
+// An empty buffer of `capacity` bytes for the text restored from `input`
+// bytes, its first part backed by huge pages where the system offers them.
+Bytes output_buffer(std::size_t capacity, std::size_t input);
+
 // Whether the text opens an object whose first member is "_t" holding an
 // object, as both wrapper forms do; the tokenizer is then left on that "{".
 bool opens_with_header(Tokenizer& tok);

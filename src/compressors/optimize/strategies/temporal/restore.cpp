@@ -1,11 +1,11 @@
-// DocumentRestorer: leaf objects restored optimistically and rewound when a container turns up, rows turned into objects.
+// DocumentRestorer: values restored on pointers where sure, else read through the tokenizer; rows turned into objects.
 #include "compressors/optimize/strategies/temporal/restore.hpp"
 
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/reader.hpp"
-#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "compressors/optimize/strategies/temporal/span_restore.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 #include "try.hpp"
 
@@ -23,7 +23,34 @@ OptimizeError rebased(const TokenError& error, std::size_t base) {
 
 }  // namespace
 
+DocumentRestorer::DocumentRestorer(BytesView text, const RestoreRules& rules, JsonWriter& out)
+    : text_(text), tok_(text), rules_(rules), out_(out) {
+    if (rules.one_pass && rules.rows == nullptr) spans_ = std::make_unique<SpanRestorer>(text, rules);
+}
+
+DocumentRestorer::~DocumentRestorer() = default;
+
 Result<std::size_t> DocumentRestorer::restore(std::size_t base) {
+    if (const std::optional<std::size_t> end = restore_on_pointers(base)) return *end;
+    return restore_exactly(base);
+}
+
+std::optional<std::size_t> DocumentRestorer::restore_on_pointers(std::size_t base) {
+    if (!spans_) return std::nullopt;
+    const std::size_t at = skip_json_space(text_, base);
+    if (at == text_.size() || !opens_container(text_[at])) return std::nullopt;
+    const std::size_t mark = out_.buffer().size();
+    const std::optional<std::size_t> end = spans_->restore(at, out_);
+    if (!end) {
+        // Where a value was due no comma is pending: cutting back is all.
+        out_.reopen(mark);
+        return std::nullopt;
+    }
+    nesting_ = spans_->nesting();
+    return end;
+}
+
+Result<std::size_t> DocumentRestorer::restore_exactly(std::size_t base) {
     nesting_ = 0;
     tok_.set_position(base);
     TOVAK_TRY_ASSIGN(const char c, from_token(tok_.peek(), base));
@@ -38,8 +65,9 @@ Result<std::size_t> DocumentRestorer::restore(std::size_t base) {
 
 Result<void> DocumentRestorer::container(char c, std::size_t base, int depth) {
     // Bounds the recursion one level below the skip's limit, where an empty
-    // container may still stand; the caller's skip tells the real fault.
-    if (depth > Tokenizer::kMaxDepth + 1)
+    // container may still stand; the caller's skip tells the real fault. The
+    // older form skips the members of its root object, not the root: one more.
+    if (depth > Tokenizer::kMaxDepth + (rules_.older_form ? 2 : 1))
         return std::unexpected(rebased(TokenError{TokenErrorKind::RecursionLimitExceeded, tok_.position()}, base));
     const char* const end = text_.data() + text_.size();
     const char* const first = fast::skip_space(text_.data() + tok_.position() + 1, end);
@@ -71,18 +99,6 @@ Result<void> DocumentRestorer::object(std::size_t base, int depth) {
     out_.begin_object();
     if (rules_.leaf != nullptr) {
         const std::size_t mark = out_.buffer().size();
-        const LeafReading fast = rules_.one_pass ? leaf_object_fast() : LeafReading::ReadExactly;
-        if (fast == LeafReading::Written) {
-            out_.end_object();
-            return {};
-        }
-        out_.reopen(mark);
-        tok_.set_position(open);
-        if (fast == LeafReading::NotLeaf) {
-            TOVAK_TRY(plain_object(base, depth));
-            out_.end_object();
-            return {};
-        }
         auto leaf = leaf_object(base);
         if (leaf && *leaf) {
             out_.end_object();
@@ -97,15 +113,6 @@ Result<void> DocumentRestorer::object(std::size_t base, int depth) {
     TOVAK_TRY(plain_object(base, depth));
     out_.end_object();
     return {};
-}
-
-// Not a leaf as soon as a member holds a container: the exact reading would
-// find the same, or fail on a name and take the object for no leaf either.
-LeafReading DocumentRestorer::leaf_object_fast() {
-    const char* p = text_.data() + tok_.position();
-    const LeafReading reading = rules_.leaf->write_leaf_fast(p, text_.data() + text_.size(), out_.raw_value_buffer());
-    if (reading == LeafReading::Written) tok_.set_position(static_cast<std::size_t>(p - text_.data()));
-    return reading;
 }
 
 // Calls `member(name)` for each member of the object at the tokenizer's "{",

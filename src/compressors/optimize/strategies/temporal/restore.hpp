@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,56 +14,41 @@
 #include "compressors/optimize/shared/date_utils.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
-#include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 
 namespace tovak::optimize::temporal {
 
-// What the one-pass reading of an object found: a leaf, written; no leaf (a
-// member holds a container); or something out of the ordinary, for the exact
-// reading to settle (an empty object, escapes in a name, a name that is no
-// UTF-8, a value its field cannot take).
-enum class LeafReading : std::uint8_t { Written, NotLeaf, ReadExactly };
-
-// The output of a one-pass leaf: the input is copied in runs, each ended by
-// whitespace (which the exact reading does not write) or by a value that is
-// written differently.
-class LeafOutput {
-public:
-    LeafOutput(Bytes& out, const char* from) : out_(out), run_(from) {}
-
-    // The input from `from` to `to` is not written; `text` is, in its place.
-    void replace(const char* from, const char* to, std::string_view text) {
-        flush(from);
-        out_.append(text);
-        run_ = to;
-    }
-    void drop(const char* from, const char* to) {
-        if (from == to) return;
-        flush(from);
-        run_ = to;
-    }
-    void finish(const char* at) { flush(at); }
-
-private:
-    void flush(const char* at) { out_.append(run_, static_cast<std::size_t>(at - run_)); }
-
-    Bytes& out_;
-    const char* run_;
+// A JSON number at `p` (at '-' or a digit) read as it is skipped: its end
+// (nullptr on a fault of its grammar) and, for an integer of at most 18
+// digits, its sign and magnitude (`small`). Anything else leaves `small`
+// false, for int_parse to settle what the text says.
+struct NumberText {
+    const char* end;
+    bool small;
+    bool negative;
+    std::uint64_t magnitude;
 };
-
-// The one-pass reading of a leaf object at its "{" in a text whose grammar is
-// checked as it goes: members are copied as they stand, names without escapes
-// included, whitespace left out, and each value is handed to
-// `write_value(raw_name, position, p, LeafOutput&)`, which replaces it there if
-// it must and returns its end (nullptr to give up). On Written, `p` ends after
-// the "}" and `out` holds the members; otherwise both are the caller's to rewind.
-template <class WriteValue>
-LeafReading read_leaf_on_pointers(const char*& p, const char* end, Bytes& out, WriteValue&& write_value);
+inline NumberText read_number(const char* p, const char* end) {
+    NumberText number{nullptr, false, *p == '-', 0};
+    const char* const digits = p + number.negative;
+    const char* const after = fast::skip_digits(digits, end);
+    const auto count = static_cast<std::size_t>(after - digits);
+    const bool integer = after == end || (*after != '.' && (*after | 0x20) != 'e');
+    if (count != 0 && count <= 18 && integer && (*digits != '0' || count == 1)) {
+        for (const char* d = digits; d != after; ++d) number.magnitude = number.magnitude * 10 + static_cast<std::uint64_t>(*d - '0');
+        number.end = after;
+        number.small = true;
+    } else {
+        number.end = fast::skip_number(p, end);
+    }
+    return number;
+}
 
 // How the members of a leaf object are restored (mode "kv", the older form).
 class LeafFields {
 public:
+    static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+
     virtual ~LeafFields() = default;
     // The tokenizer stands on the first byte of the value of member `name`, a
     // scalar; writes the value restored, or as it is, and leaves the tokenizer
@@ -70,12 +56,19 @@ public:
     [[nodiscard]] virtual Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base,
                                                    JsonWriter& out) const = 0;
 
-    // The same for a whole leaf on pointers, for the one-pass reading (see
-    // read_leaf_on_pointers). The default leaves every object to the exact reading.
-    virtual LeafReading write_leaf_fast(const char*& p, const char* end, Bytes& out) const {
-        (void)p, (void)end, (void)out;
-        return LeafReading::ReadExactly;
-    }
+    // For the reading on pointers. The field a decoded member name names, or
+    // kNoField: the values of such a member are copied as they stand.
+    virtual std::size_t field(std::string_view name) const = 0;
+    // Bit min(length, 63) set for the length of every name field() knows: a
+    // name of another length is no field, without a look-up.
+    virtual std::uint64_t name_lengths() const = 0;
+    // The value of field `id` in a leaf, at its first byte (a scalar's): its
+    // end, with `text` empty when it is written as it stands, else its restored
+    // JSON text (in `buf` or in storage of this object). nullptr when the value
+    // does not read as JSON or the field cannot take it: the exact reading
+    // settles which.
+    virtual const char* restore_value(std::size_t id, const char* p, const char* end,
+                                      char (&buf)[date_utils::kMaxUnitsText], std::string_view& text) const = 0;
 };
 
 // Mode "obj": arrays of exactly one scalar per name are rows of an object.
@@ -90,17 +83,23 @@ struct RestoreRules {
     // The older form: members named "_t" are dropped everywhere, and an
     // object's own member names are read (and fail) before anything nested in it.
     bool older_form = false;
-    bool one_pass = true;  // leaves scanned on pointers first, read exactly only when that gives up
+    // Values first restored on pointers (see SpanRestorer), read through the
+    // tokenizer only when that gives up.
+    bool one_pass = true;
 };
 
-// One pass over values of `text` with one tokenizer, recursing once per
-// level of nesting: nothing is read twice except the scalar members of an
-// object before its first container (read as a leaf's first), the scalars of
-// an array tested for a value row, and a leaf whose one-pass reading gives up.
+class SpanRestorer;
+
+// Restores values of `text`: a container first on pointers (SpanRestorer)
+// when the rules allow it, else, and whenever that gives up, in one pass with
+// one tokenizer, recursing once per level of nesting, which reads the value
+// exactly and names its faults: nothing is read twice there except the scalar
+// members of an object before its first container (read as a leaf's first)
+// and the scalars of an array tested for a value row.
 class DocumentRestorer {
 public:
-    DocumentRestorer(BytesView text, const RestoreRules& rules, JsonWriter& out)
-        : text_(text), tok_(text), rules_(rules), out_(out) {}
+    DocumentRestorer(BytesView text, const RestoreRules& rules, JsonWriter& out);
+    ~DocumentRestorer();
 
     // Writes the value whose text starts at `base` (whitespace first allowed:
     // a scalar is copied from `base` on); errors count their index from `base`.
@@ -110,6 +109,12 @@ public:
     // that a skip accepts. On a value that a skip rejects, the error is not the
     // skip's: callers skip a value that fails, to find which error comes first.
     [[nodiscard]] Result<std::size_t> restore(std::size_t base);
+    // The two ways restore() takes. On pointers: a container only, none when
+    // the rules do not allow it or it gives up (nothing then written); only a
+    // value that the exact reading restores without error, nesting within the
+    // skip's limit, is restored there. Exactly: as restore() describes.
+    [[nodiscard]] std::optional<std::size_t> restore_on_pointers(std::size_t base);
+    [[nodiscard]] Result<std::size_t> restore_exactly(std::size_t base);
 
     // Levels of non-empty containers in the value restored last, itself the first.
     int nesting() const { return nesting_; }
@@ -118,7 +123,6 @@ private:
     Result<void> container(char c, std::size_t base, int depth);
     Result<void> array(std::size_t base, int depth);
     Result<void> object(std::size_t base, int depth);
-    LeafReading leaf_object_fast();
     template <class Member>
     Result<bool> members(std::size_t base, Member&& member);
     Result<bool> leaf_object(std::size_t base);
@@ -134,39 +138,8 @@ private:
     Tokenizer tok_;
     const RestoreRules& rules_;
     JsonWriter& out_;
+    std::unique_ptr<SpanRestorer> spans_;  // with rules.one_pass, and no rows to turn into objects
     int nesting_ = 0;
 };
-
-template <class WriteValue>
-LeafReading read_leaf_on_pointers(const char*& p, const char* end, Bytes& out, WriteValue&& write_value) {
-    LeafOutput output(out, p + 1);
-    const auto space = [&](const char* at) {
-        const char* const after = fast::skip_space(at, end);
-        output.drop(at, after);
-        return after;
-    };
-    p = space(p + 1);
-    for (std::size_t position = 0;; ++position) {
-        if (p == end || *p != '"') return LeafReading::ReadExactly;
-        const char* const name = p + 1;
-        const char* const quote = scan::find_string_special(name, end);
-        if (quote == end || *quote != '"') return LeafReading::ReadExactly;
-        p = space(quote + 1);
-        if (p == end || *p != ':') return LeafReading::ReadExactly;
-        p = space(p + 1);
-        if (p == end) return LeafReading::ReadExactly;
-        if (*p == '{' || *p == '[') return LeafReading::NotLeaf;
-        p = write_value(std::string_view(name, static_cast<std::size_t>(quote - name)), position, p, output);
-        if (p == nullptr) return LeafReading::ReadExactly;
-        p = space(p);
-        if (p == end) return LeafReading::ReadExactly;
-        if (*p == '}') {
-            output.finish(p++);
-            return LeafReading::Written;
-        }
-        if (*p != ',') return LeafReading::ReadExactly;
-        p = space(p + 1);
-    }
-}
 
 }  // namespace tovak::optimize::temporal
