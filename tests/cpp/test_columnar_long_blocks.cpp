@@ -238,3 +238,23 @@ TEST(ColumnarLongBlocks, RepeatedKeySetsAgreeWithPasses) {
     }
     EXPECT_GT(agreed, 150);
 }
+
+// A block cut short at every byte (the inputs end where the cut is, so a read
+// past them shows under AddressSanitizer): the one walk gives up on each.
+TEST(ColumnarLongBlocks, CutAnywhereTheOneWalkGivesUp) {
+    std::string ints, indices, strings, numbers;
+    for (int r = 0; r < 150; ++r) {
+        const std::string sep = r ? "," : "";
+        ints += sep + std::to_string(1700000000 + r * 7);
+        indices += sep + std::to_string(r % 3);
+        strings += sep + "\"s" + std::to_string(r % 11) + (r % 17 ? "" : "\\n") + "\"";
+        numbers += sep + (r % 5 ? std::to_string(r) + ".25" : "-1e3");
+    }
+    const std::string whole = R"({"_y":"columnar","_k":["i","d","s","n"],"_d":{"d":["a","b","c"]},"_c":[[)" + ints +
+                              "],[" + indices + "],[" + strings + "],[" + numbers + "]]}";
+    ASSERT_NE(in_one_walk(whole), "gave up");
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+        const std::string_view text(whole.data(), cut);
+        ASSERT_EQ(in_one_walk(text), "gave up") << cut;
+    }
+}

@@ -595,6 +595,7 @@ private:
                 if (from != 0) continue;
                 singly = kElementsBeforeChunks;
             }
+            if (p == end) break;  // the text ends after a comma
             const char* const start = p;
             const char c = *p;
             if (kDict && is_digit(c)) {
