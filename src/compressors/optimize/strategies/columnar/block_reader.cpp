@@ -430,7 +430,8 @@ private:
         }
         const int chain = key.nested ? std::max<int>(1, static_cast<int>(key.count)) : 1;
         rebuilt_depth_ = std::max(rebuilt_depth_, 1 + chain + rebuilt);
-        if (!column.blocks && column.longest < kPackedSizes && block_.size() <= kPackedOffsets) pack(column);
+        // Every text it refers to lies before its end.
+        if (!column.blocks && column.longest < kPackedSizes && column.end <= kPackedOffsets) pack(column);
         g_.columns.push_back(column);
         return p;
     }

@@ -21,7 +21,7 @@ struct ValueRef {
     std::uint32_t size;
 };
 
-// A column of short texts in a block of under 16 MiB keeps each reference
+// A column of short texts within the first 16 MiB of its block keeps each reference
 // in four bytes: its offset times 256 plus its size.
 inline constexpr std::size_t kPackedOffsets = std::size_t{1} << 24;
 inline constexpr std::uint32_t kPackedSizes = 256;
