@@ -163,20 +163,23 @@ private:
     std::size_t dict_sizes_[6] = {1, 1, 1, 1, 1, 1};
 };
 
+// The one walk held against the passes on `text`: 1 when it answered, 0 when
+// it gave up; any disagreement fails the test.
+int one_walk_answers(const std::string& text) {
+    const std::string passes = by_passes(text);
+    EXPECT_EQ(decompressed(text), passes) << text.substr(0, 2000);
+    const std::string one_walk = in_one_walk(text);
+    if (one_walk == "gave up") return 0;
+    EXPECT_EQ(one_walk, passes) << text.substr(0, 2000);
+    return 1;
+}
+
 }  // namespace
 
 TEST(ColumnarLongBlocks, OneWalkAgreesWithPasses) {
     LongBlockGenerator generator(20260412);
     int agreed = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const std::string text = generator.block();
-        const std::string passes = by_passes(text);
-        ASSERT_EQ(decompressed(text), passes) << text.substr(0, 2000);
-        const std::string one_walk = in_one_walk(text);
-        if (one_walk == "gave up") continue;
-        ++agreed;
-        ASSERT_EQ(one_walk, passes) << text.substr(0, 2000);
-    }
+    for (int i = 0; i < 1000 && !HasFailure(); ++i) agreed += one_walk_answers(generator.block());
     EXPECT_GT(agreed, 300);
 }
 
@@ -184,16 +187,10 @@ TEST(ColumnarLongBlocks, OneWalkAgreesWithPasses) {
 TEST(ColumnarLongBlocks, NestedInDocumentsAgreeWithPasses) {
     LongBlockGenerator generator(20260413);
     int agreed = 0;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 150 && !HasFailure(); ++i) {
         const std::string inner = generator.block();
-        const std::string text = R"({"a":[1,)" + inner + R"(],"b":{"_y":"columnar","_k":["x","y"],"_c":[[)" + inner +
-                                 "," + inner + R"(],[1,2]]}})";
-        const std::string passes = by_passes(text);
-        ASSERT_EQ(decompressed(text), passes) << text.substr(0, 2000);
-        const std::string one_walk = in_one_walk(text);
-        if (one_walk == "gave up") continue;
-        ++agreed;
-        ASSERT_EQ(one_walk, passes) << text.substr(0, 2000);
+        agreed += one_walk_answers(R"({"a":[1,)" + inner + R"(],"b":{"_y":"columnar","_k":["x","y"],"_c":[[)" + inner +
+                                   "," + inner + R"(],[1,2]]}})");
     }
     EXPECT_GT(agreed, 40);
 }
@@ -222,19 +219,13 @@ TEST(ColumnarLongBlocks, RepeatedKeySetsAgreeWithPasses) {
         return text + "]}";
     };
     int agreed = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 300 && !HasFailure(); ++i) {
         std::string text = "[";
         for (int b = 0, blocks = 1 + static_cast<int>(pick(40)); b < blocks; ++b) {
             const std::string inner = pick(3) == 0 ? block(key_set(), "2") : "2";
             text += std::string(b ? "," : "") + block(key_set(), inner);
         }
-        text += "]";
-        const std::string passes = by_passes(text);
-        ASSERT_EQ(decompressed(text), passes) << text;
-        const std::string one_walk = in_one_walk(text);
-        if (one_walk == "gave up") continue;
-        ++agreed;
-        ASSERT_EQ(one_walk, passes) << text;
+        agreed += one_walk_answers(text + "]");
     }
     EXPECT_GT(agreed, 150);
 }
