@@ -723,7 +723,6 @@ private:
             const BlockInfo& info = generations_.at(generation_ + 1).blocks[inner];
             if (info.end != text.size()) return false;
             ref = ValueRef{inner, ValueRef::kBlock};
-            entry.block_bytes = info.out_bytes;
             entry.rebuilt_depth = std::max(info.text_depth, info.rebuilt_depth);
             dict.blocks = true;
         } else if (holds_lookalike(text)) {

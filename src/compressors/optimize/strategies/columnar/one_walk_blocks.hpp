@@ -31,15 +31,14 @@ struct Run {
 };
 
 struct DictEntry {
-    BytesView text;                // the element's text
-    int written_depth = 0;         // as it stands in the block
-    int rebuilt_depth = 0;         // the deepest it gets at any later pass
-    std::uint64_t block_bytes = 0; // once settled as a block: what it writes, about
+    BytesView text;         // the element's text
+    int written_depth = 0;  // as it stands in the block
+    int rebuilt_depth = 0;  // the deepest it gets at any later pass
 };
 
 // How an element naming a dictionary entry refers to it, kept beside the
 // entries: this size until the entry is settled.
-constexpr std::uint32_t kUnsettled = static_cast<std::uint32_t>(-3);
+inline constexpr std::uint32_t kUnsettled = static_cast<std::uint32_t>(-3);
 
 struct Dict {
     BytesView name;
@@ -49,7 +48,7 @@ struct Dict {
 };
 
 // One column key as the one-walk reading keeps it: a plain name, or the node
-// of its path in the generation's key structure.
+// of its path in its key store's structure.
 struct KeyRef {
     bool nested = false;
     std::uint32_t node = KeyStructure::kNoNode;
