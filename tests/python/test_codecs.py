@@ -392,12 +392,15 @@ def container_naming(names, payload):
     return b"XKQB\x03" + struct.pack(">I", len(header)) + header + zstandard.ZstdCompressor(level=9).compress(payload)
 
 
-def best_cpu_seconds(call, runs=5):
-    best = float("inf")
+def best_cpu_seconds(calls, runs=5):
+    """The least CPU time each of `calls` took in `runs` rounds; the calls take
+    turns, so that a busy spell of the machine slows them alike."""
+    best = [float("inf")] * len(calls)
     for _ in range(runs):
-        start = time.process_time()
-        call()
-        best = min(best, time.process_time() - start)
+        for i, call in enumerate(calls):
+            start = time.process_time()
+            call()
+            best[i] = min(best[i], time.process_time() - start)
     return best
 
 
@@ -416,6 +419,7 @@ def test_a_thousand_repeated_names_cost_what_one_costs(names):
     repeated = container_naming(names * (1000 // len(names)), payload)
     assert len(repeated) < 16 * 1024
     assert decompress(repeated, Compression.Optimize) == payload
-    one = best_cpu_seconds(lambda: decompress(once, Compression.Optimize))
-    many = best_cpu_seconds(lambda: decompress(repeated, Compression.Optimize))
+    one, many = best_cpu_seconds(
+        [lambda: decompress(once, Compression.Optimize), lambda: decompress(repeated, Compression.Optimize)]
+    )
     assert many < 10 * max(one, 0.001)

@@ -1,9 +1,8 @@
 """The extension module's Python face: names, documentation, argument rules, the
-Compression and Compressor classes, thread binding and reference balance."""
+Compression and Compressor classes, thread binding, reference balance and memory."""
 
 import ctypes
 import gc
-import os
 import subprocess
 import sys
 import textwrap
@@ -467,6 +466,9 @@ def test_compressor_used_on_another_thread_fails_without_running(method, argumen
 
 @pytest.fixture
 def unraisable(monkeypatch):
+    # Garbage an earlier test left is collected now, before the watch starts: a
+    # collection that a worker thread ran later would report its Compressors.
+    gc.collect()
     seen = []
     monkeypatch.setattr(sys, "unraisablehook", lambda report: seen.append((report.exc_type, str(report.exc_value))))
     return seen
@@ -517,7 +519,7 @@ def test_compressor_dropped_on_its_own_thread_is_silent(unraisable):
     assert unraisable == []
 
 
-# --- Reference balance ------------------------------------------------------
+# --- Reference balance and memory -------------------------------------------
 
 ERROR_PATH_CALLS = [
     pytest.param(lambda: compress(bytearray(b"x"), Compression.Gzip), id="data-wrong-type"),
@@ -532,20 +534,85 @@ ERROR_PATH_CALLS = [
 ]
 
 
-def _traced_growth(call, rounds):
-    """Bytes still allocated after `rounds` calls of `call`, beyond a warmed-up start."""
-    for _ in range(20):
-        call()
-    gc.collect()
-    tracemalloc.start()
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [
+        (name, ctypes.c_size_t)
+        for name in ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")
+    ]
+
+
+def _malloc_counter():
+    """A function giving the bytes malloc has handed out and not had back, or None
+    where the C library cannot say (glibc before 2.33, or not glibc)."""
     try:
-        before = tracemalloc.get_traced_memory()[0]
-        for _ in range(rounds):
-            call()
+        mallinfo2 = ctypes.CDLL(None).mallinfo2
+    except (OSError, AttributeError):
+        return None
+    mallinfo2.restype = _MallInfo2
+
+    def in_use():
+        info = mallinfo2()
+        return info.uordblks + info.hblkhd
+
+    return in_use
+
+
+_malloc_in_use = _malloc_counter()
+
+# What is allocated, counted three ways: bytes of Python's allocations (as
+# tracemalloc sees them), blocks of Python's small-object allocator, and bytes
+# from malloc, where the C++ side's allocations show. One allocation leaked per
+# call adds at least this much per call to each: an object() is 16 bytes, any
+# small allocation is a block, the least malloc chunk is 32 bytes.
+COUNTS = ("Python bytes", "Python blocks", "malloc bytes")
+SMALLEST_LEAK = (16, 1, 32)
+# Growth per call below this share of the smallest leak is no leak.
+NO_LEAK_BELOW = 0.5
+
+
+def _held():
+    return tracemalloc.get_traced_memory()[0], sys.getallocatedblocks(), _malloc_in_use() if _malloc_in_use else 0
+
+
+def _growth_per_call(call, rounds=2000):
+    """What each call of `call` leaves behind, in each count as a share of the
+    smallest leak: the growth from `rounds` to ten times `rounds` calls, divided
+    by the calls between.
+
+    A leak grows with the number of calls. Everything else that holds memory for
+    a while (free lists and caches filling up, garbage awaiting the collector) is
+    bounded: it shows in the first calls, which the slope leaves out, or at worst
+    once in a while, so of three tries the least is kept; a leak shows in all three.
+    """
+    for _ in range(rounds):
+        call()  # fills the free lists and caches the call uses
+    tries = []
+    for _ in range(3):
         gc.collect()
-        return tracemalloc.get_traced_memory()[0] - before
-    finally:
-        tracemalloc.stop()
+        tracemalloc.start()
+        try:
+            for _ in range(rounds):
+                call()
+            gc.collect()
+            at_first = _held()
+            for _ in range(9 * rounds):
+                call()
+            gc.collect()
+            at_last = _held()
+        finally:
+            tracemalloc.stop()
+        per_call = [(last - first) / (9 * rounds) for first, last in zip(at_first, at_last)]
+        tries.append([growth / least for growth, least in zip(per_call, SMALLEST_LEAK)])
+        if max(tries[-1]) < NO_LEAK_BELOW:
+            break
+    return min(tries, key=max)
+
+
+def assert_leaves_nothing_behind(call):
+    growth = _growth_per_call(call)
+    assert max(growth) < NO_LEAK_BELOW, "left behind per call, as shares of the smallest leak: " + ", ".join(
+        "%s %.2f" % pair for pair in zip(COUNTS, growth)
+    )
 
 
 def _swallow(call):
@@ -563,10 +630,8 @@ def test_error_paths_release_what_they_take(call):
     watched = [JSON, Compression.Gzip, Compression.Optimize, Compression, Compressor, CodecError, OptimizeError]
     gc.collect()  # an earlier failure's traceback may still hold references
     counts = [sys.getrefcount(obj) for obj in watched]
-    growth = _traced_growth(_swallow(call), rounds=2000)
+    assert_leaves_nothing_behind(_swallow(call))
     assert [sys.getrefcount(obj) for obj in watched] == counts
-    # A leaked message string or exception per call would be tens of kilobytes here.
-    assert growth < 16 * 1024
 
 
 @pytest.mark.parametrize(
@@ -582,26 +647,14 @@ def test_success_paths_release_what_they_take(call):
     watched = [JSON, Compression.Gzip, Compressor]
     gc.collect()
     counts = [sys.getrefcount(obj) for obj in watched]
-    growth = _traced_growth(call, rounds=2000)
+    assert_leaves_nothing_behind(call)
     assert [sys.getrefcount(obj) for obj in watched] == counts
-    assert growth < 16 * 1024
 
 
-def _resident_bytes():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-
-@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs Linux /proc")
+@pytest.mark.skipif(_malloc_in_use is None, reason="needs glibc's mallinfo2")
 def test_compressor_frees_its_pipeline():
-    # The pipeline lives in C++ memory that tracemalloc does not see: watch RSS.
-    for _ in range(1000):
-        Compressor()
-    before = _resident_bytes()
-    for _ in range(300_000):
-        Compressor()
-    # A pipeline leaked per object would be several megabytes here.
-    assert _resident_bytes() - before < 1024 * 1024
+    # The pipeline lives in C++ memory, which only malloc's count sees.
+    assert_leaves_nothing_behind(Compressor)
 
 
 @pytest.mark.parametrize(
@@ -626,6 +679,8 @@ def test_out_of_memory_becomes_memory_error(tmp_path, setup, call):
     script = textwrap.dedent(
         f"""
         import resource
+        # A hang still ends, and only a hang: the limit is on CPU time, which a busy machine does not stretch.
+        resource.setrlimit(resource.RLIMIT_CPU, (60, 60))
         from tovak_codec import Compression, compress, decompress
         {setup}
         with open("/proc/self/statm") as statm:
@@ -638,8 +693,6 @@ def test_out_of_memory_becomes_memory_error(tmp_path, setup, call):
         """
     )
     # Run outside the source tree, whose tovak_codec/ has no built module.
-    result = subprocess.run(
-        [sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True, timeout=120
-    )
+    result = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "MemoryError"

@@ -7,8 +7,14 @@
 //          [--artifacts DIR] [--save-corpus DIR] CORPUS_DIR_OR_FILE...
 //
 // --runs 0 replays the seeds only. Exit status 0 when nothing was found.
+// With --seed and --runs a run is repeatable: the same inputs in the same order
+// however busy the machine (coverage is keyed by code offset, memory is laid out
+// without randomisation, and the time limit of an input is CPU time).
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
+#include <sys/personality.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,7 +100,7 @@ void save_current(const char* kind) {
 void on_death() { save_current("crash"); }
 
 void on_timeout(int) {
-    std::fprintf(stderr, "\n==fuzz== an input ran past its time limit\n");
+    std::fprintf(stderr, "\n==fuzz== an input ran past its CPU time limit\n");
     save_current("timeout");
     _exit(70);
 }
@@ -199,7 +205,7 @@ struct Options {
     double seconds = 60;
     long long runs = -1;  // mutated executions; negative: until the time is up
     std::size_t max_len = 1 << 20;
-    unsigned timeout = 30;
+    unsigned timeout = 30;  // CPU seconds per input: a busy machine does not stretch them
     std::uint64_t seed = 0;
     std::string save_corpus;
     std::vector<std::string> inputs;
@@ -252,6 +258,23 @@ std::vector<Input> load_inputs(const std::vector<std::string>& places) {
     return inputs;
 }
 
+// The process's CPU time in seconds, user and system.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Arms (or with 0 disarms) the limit on the CPU time the process spends from now on.
+void limit_cpu_time(unsigned seconds) {
+    itimerval limit{};
+    limit.it_value.tv_sec = static_cast<time_t>(seconds);
+    setitimer(ITIMER_PROF, &limit, nullptr);
+}
+
+double g_slowest = 0;  // CPU seconds of the slowest input so far
+
 // Runs the target on an exact-size copy of `input`, so that a read past its end
 // shows; true when the run reached new coverage.
 bool execute(const Input& input, unsigned timeout) {
@@ -259,25 +282,46 @@ bool execute(const Input& input, unsigned timeout) {
     g_hits.fill(0);
     const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[std::max<std::size_t>(input.size(), 1)]);
     if (!input.empty()) std::memcpy(exact.get(), input.data(), input.size());
-    alarm(timeout);
+    const double start = cpu_seconds();
+    limit_cpu_time(timeout);
     LLVMFuzzerTestOneInput(exact.get(), input.size());
-    alarm(0);
+    limit_cpu_time(0);
+    g_slowest = std::max(g_slowest, cpu_seconds() - start);
     g_current = nullptr;
     return merge_coverage();
 }
 
+// Starts the driver again with address randomisation off, unless it is off
+// already: where two buffers lie relative to each other steers branches (the
+// standard library's overlap checks), so coverage, and the inputs it selects,
+// would otherwise change from run to run.
+void without_address_randomisation(char** argv) {
+    const int current = personality(0xffffffff);
+    if (current != -1 && (current & ADDR_NO_RANDOMIZE)) return;
+    if (current != -1 && personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE) != -1)
+        execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "==fuzz== address randomisation stays on: a run may not repeat exactly\n");
+}
+
 }  // namespace
 
+// The start of the executable, which holds all instrumented code (GNU ld defines it).
+extern "C" const char __executable_start[];
+
+// Keyed by the block's offset in the executable: with the address itself, the
+// random load address would change which blocks share a slot from run to run.
 extern "C" __attribute__((no_sanitize("address", "undefined"))) void __sanitizer_cov_trace_pc() {
-    const auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    const auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) -
+                    reinterpret_cast<std::uintptr_t>(__executable_start);
     ++g_hits[(pc ^ (pc >> 16)) & (kMapSize - 1)];
 }
 
 int main(int argc, char** argv) {
+    without_address_randomisation(argv);
     const Options options = parse_options(argc, argv);
     g_target_name = std::filesystem::path(argv[0]).filename().string();
     __sanitizer_set_death_callback(on_death);
-    signal(SIGALRM, on_timeout);
+    signal(SIGPROF, on_timeout);
     signal(SIGABRT, on_abort);
 
     std::vector<Input> corpus = load_inputs(options.inputs);
@@ -317,7 +361,10 @@ int main(int argc, char** argv) {
         }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "==fuzz== %s: done, %lld runs in %.0f s (%.0f/s), corpus %zu, blocks %zu, no finding\n",
-                 g_target_name.c_str(), runs, elapsed, runs / std::max(elapsed, 1e-9), corpus.size(), blocks_seen());
+    std::fprintf(stderr,
+                 "==fuzz== %s: done, %lld runs in %.0f s (%.0f/s), corpus %zu, blocks %zu, slowest input %.2f s CPU, "
+                 "no finding\n",
+                 g_target_name.c_str(), runs, elapsed, runs / std::max(elapsed, 1e-9), corpus.size(), blocks_seen(),
+                 g_slowest);
     return 0;
 }

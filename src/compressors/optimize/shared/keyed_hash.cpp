@@ -11,6 +11,11 @@ namespace tovak::optimize::keyed_hash {
 namespace {
 
 Key draw_key() {
+#ifdef TOVAK_FIXED_HASH_KEY
+    // Fuzz builds: table layouts, and so the coverage that steers the fuzzer,
+    // must not change from run to run, or a run could not be repeated from its seed.
+    return Key{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL};
+#else
     Key key{};
     if (getrandom(&key, sizeof key, 0) == static_cast<ssize_t>(sizeof key)) return key;
     // No getrandom (an old kernel, a seccomp filter): still unpredictable enough
@@ -20,6 +25,7 @@ Key draw_key() {
     key.k0 = (static_cast<std::uint64_t>(device()) << 32 | device()) ^ now;
     key.k1 = (static_cast<std::uint64_t>(device()) << 32 | device()) ^ mix(now);
     return key;
+#endif
 }
 
 }  // namespace
