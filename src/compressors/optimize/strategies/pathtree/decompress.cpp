@@ -422,6 +422,8 @@ std::optional<Bytes> rebuild_one_pass(BytesView block) {
 }
 
 std::optional<std::size_t> rebuild_one_pass_into(BytesView from_brace, int max_depth, Bytes& out) {
+    // The length handed back is the block's own: nothing may stand before its brace.
+    if (from_brace.empty() || from_brace.front() != '{') return std::nullopt;
     // Records repeat the paths the tree shares: room for a few times the
     // text, as records_writer gives (pages never written are never touched).
     out.reserve(out.size() + kArrayReserveFactor * from_brace.size());
