@@ -64,14 +64,9 @@ Result<Bytes> write_rebuilt(std::optional<std::span<const std::string>> names, s
                 "column " + std::to_string(column) + " holds " + std::to_string(values.count(column)) +
                 " values for " + std::to_string(rows) + " rows"));
     }
-    std::vector<BytesView> segments;
-    std::vector<KeyRef> refs;
     Bytes key_bytes;
     std::vector<std::size_t> key_ends;
     for (const ColKey& key : keys) {
-        refs.push_back(KeyRef{key.nested(), static_cast<std::uint32_t>(segments.size()),
-                              static_cast<std::uint32_t>(key.segments.size())});
-        segments.insert(segments.end(), key.segments.begin(), key.segments.end());
         append_key_text(key.member_name(), key_bytes);
         key_ends.push_back(key_bytes.size());
     }
@@ -79,7 +74,7 @@ Result<Bytes> write_rebuilt(std::optional<std::span<const std::string>> names, s
     for (std::size_t i = 0, start = 0; i < key_ends.size(); start = key_ends[i++])
         key_texts.push_back(BytesView(key_bytes).substr(start, key_ends[i] - start));
     KeyStructure structure;
-    structure.build(refs, segments);
+    structure.build(keys);
     RowWriter writer;
     writer.reset(structure, key_texts, false);
 

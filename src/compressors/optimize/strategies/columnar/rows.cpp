@@ -13,42 +13,78 @@
 
 namespace tovak::optimize::columnar {
 
-void KeyStructure::build(std::span<const KeyRef> keys, std::span<const BytesView> segments) {
-    nodes_.assign(1, Node{});
-    column_node_.assign(keys.size(), kNoNode);
+void KeyStructure::clear() {
+    nodes_.clear();
+    column_node_.clear();
+    child_columns_.clear();
     top_level_.clear();
+    blocks_.clear();
     table_.clear();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const KeyRef& key = keys[i];
-        if (!key.nested || key.count == 1) top_level_.push_back(static_cast<std::uint32_t>(i));
-        if (!key.nested) continue;
-        std::uint32_t node = 0;
-        for (const BytesView segment : segments.subspan(key.first, key.count)) {
-            const auto same = [&](std::size_t n) { return nodes_[n].parent == node && nodes_[n].segment == segment; };
-            const auto [found, added] = table_.find_or_insert(keyed_hash::hash(node, segment), nodes_.size(), same);
-            if (added) nodes_.push_back(Node{node, segment});
-            node = static_cast<std::uint32_t>(found);
-        }
-        column_node_[i] = node;
-    }
+}
+
+std::uint32_t KeyStructure::begin_block() {
+    open_ = Block{static_cast<std::uint32_t>(column_node_.size()), 0, static_cast<std::uint32_t>(nodes_.size()), 0,
+                  static_cast<std::uint32_t>(top_level_.size()), 0};
+    nodes_.push_back(Node{});
+    return open_.first_node;
+}
+
+std::uint32_t KeyStructure::child(std::uint32_t parent, BytesView segment) {
+    const auto same = [&](std::size_t n) { return nodes_[n].parent == parent && nodes_[n].segment == segment; };
+    const auto [found, added] = table_.find_or_insert(keyed_hash::hash(parent, segment), nodes_.size(), same);
+    if (added) nodes_.push_back(Node{segment, parent});
+    return static_cast<std::uint32_t>(found);
+}
+
+void KeyStructure::add_column(std::uint32_t node) {
+    const auto column = static_cast<std::uint32_t>(column_node_.size());
+    column_node_.push_back(node);
+    if (node == kNoNode || nodes_[node].parent == open_.first_node) top_level_.push_back(column);
+}
+
+std::uint32_t KeyStructure::end_block() {
+    Block& b = open_;
+    b.columns = static_cast<std::uint32_t>(column_node_.size()) - b.first_column;
+    b.nodes = static_cast<std::uint32_t>(nodes_.size()) - b.first_node;
+    b.tops = static_cast<std::uint32_t>(top_level_.size()) - b.first_top;
+    const std::uint32_t root = b.first_node;
+    const std::span<const std::uint32_t> columns =
+        std::span<const std::uint32_t>(column_node_).subspan(b.first_column, b.columns);
     // Each node's child columns, in key order, as one run of child_columns_.
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (column_node_[i] != kNoNode && column_node_[i] != 0) ++nodes_[nodes_[column_node_[i]].parent].child_count;
-    std::uint32_t next = 0;
-    for (Node& node : nodes_) {
-        node.first_child = next;
-        next += node.child_count;
-        node.child_count = 0;
+    for (const std::uint32_t node : columns)
+        if (node != kNoNode && node != root) ++nodes_[nodes_[node].parent].child_count;
+    auto next = static_cast<std::uint32_t>(child_columns_.size());
+    for (std::uint32_t n = b.first_node; n < b.first_node + b.nodes; ++n) {
+        nodes_[n].first_child = next;
+        next += nodes_[n].child_count;
+        nodes_[n].child_count = 0;
     }
     child_columns_.resize(next);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::uint32_t node = column_node_[i];
-        if (node == kNoNode || node == 0) continue;
+    for (std::uint32_t i = 0; i < b.columns; ++i) {
+        const std::uint32_t node = columns[i];
+        if (node == kNoNode || node == root) continue;
         Node& parent = nodes_[nodes_[node].parent];
-        child_columns_[parent.first_child + parent.child_count++] = static_cast<std::uint32_t>(i);
+        child_columns_[parent.first_child + parent.child_count++] = b.first_column + i;
         for (std::uint32_t up = nodes_[node].parent; up != kNoNode && !nodes_[up].has_column_below; up = nodes_[up].parent)
             nodes_[up].has_column_below = true;
     }
+    blocks_.push_back(b);
+    return static_cast<std::uint32_t>(blocks_.size() - 1);
+}
+
+void KeyStructure::build(std::span<const ColKey> keys) {
+    clear();
+    const std::uint32_t root = begin_block();
+    for (const ColKey& key : keys) {
+        if (!key.nested()) {
+            add_column(kNoNode);
+            continue;
+        }
+        std::uint32_t node = root;
+        for (const std::string& segment : key.segments) node = child(node, segment);
+        add_column(node);
+    }
+    end_block();
 }
 
 void append_key_text(BytesView name, Bytes& out) {
@@ -76,7 +112,8 @@ void RowWriter::reset(const KeyStructure& structure, std::span<const BytesView> 
         columns_.push_back(ColumnInfo{structure.node_of(c), structure.has_descendants(c), key_texts[c]});
         key_bytes_ += key_texts[c].size() + 3;
     }
-    children_done_.assign(structure.node_count(), 0);
+    top_level_ = structure.top_level(structure.block(0));
+    children_done_.assign(structure.block(0).nodes, 0);
     stamp_ = 0;
 }
 
@@ -93,7 +130,7 @@ Result<void> RowWriter::write_row(std::span<const BytesView> values, std::size_t
     bound_ = key_bytes_ + value_bytes;
     w_ = append_uninitialized(out, bound_);
     *w_++ = '{';
-    if (!write_members(structure_->top_level(), 0)) {
+    if (!write_members(top_level_, 0)) {
         out.resize(before);
         switch (failure_) {
         case Failure::TypeMemberFirst:

@@ -11,32 +11,53 @@
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
 #include "compressors/optimize/shared/hash_slots.hpp"
+#include "compressors/optimize/strategies/columnar/types.hpp"
 
 namespace tovak::optimize::columnar {
 
 // Nested objects a row may open below itself by chains of path keys.
 inline constexpr std::size_t kMaxKeyChain = 200;
 
-// One column key as the rebuilding reads it: a plain name or a path, its
-// decoded segments a run of a shared list.
-struct KeyRef {
-    bool nested = false;
-    std::uint32_t first = 0;  // its segments: segments[first, first + count)
-    std::uint32_t count = 0;
-};
-
-// The paths of a block's keys as a tree of segments. A path key's column sits
-// at the node of its path; a node lists the columns one segment below it, in
-// key order (the direct children of every column at that node). Building is
-// linear in the keys' segments; a structure may be built again for another
-// block, keeping its storage.
+// The paths of the keys of one or more blocks, each block a tree of segments
+// of its own. A path key's column sits at the node of its path; a node lists
+// the columns one segment below it, in key order (the direct children of
+// every column at that node). Columns and nodes are numbered across blocks.
+// Built as the keys are read, in time linear in their segments; emptied for
+// other blocks, its storage kept.
 class KeyStructure {
 public:
-    void build(std::span<const KeyRef> keys, std::span<const BytesView> segments);
+    static constexpr std::uint32_t kNoNode = static_cast<std::uint32_t>(-1);
 
+    // One block's share: runs of columns, nodes (its root, the empty path,
+    // first) and top-level columns.
+    struct Block {
+        std::uint32_t first_column = 0;
+        std::uint32_t columns = 0;
+        std::uint32_t first_node = 0;
+        std::uint32_t nodes = 0;
+        std::uint32_t first_top = 0;
+        std::uint32_t tops = 0;
+    };
+
+    void clear();
+    // Starts another block's keys: its root node.
+    std::uint32_t begin_block();
+    // The node `segment` below `parent`, added when new.
+    std::uint32_t child(std::uint32_t parent, BytesView segment);
+    // The block's next column: a plain key (kNoNode) or the node of its path.
+    void add_column(std::uint32_t node);
+    // Ends the block's keys: its index.
+    std::uint32_t end_block();
+
+    // One block of `keys`, the structure emptied first (block 0).
+    void build(std::span<const ColKey> keys);
+
+    const Block& block(std::uint32_t index) const { return blocks_[index]; }
     // Columns that start a member of a row object: plain keys and paths of one segment.
-    std::span<const std::uint32_t> top_level() const { return top_level_; }
-    // Whether some other path key lies strictly below this column's path.
+    std::span<const std::uint32_t> top_level(const Block& block) const {
+        return std::span<const std::uint32_t>(top_level_).subspan(block.first_top, block.tops);
+    }
+    // Whether some other path key of its block lies strictly below this column's path.
     bool has_descendants(std::size_t column) const {
         return column_node_[column] != kNoNode && nodes_[column_node_[column]].has_column_below;
     }
@@ -44,23 +65,24 @@ public:
     std::span<const std::uint32_t> children(std::size_t node) const {
         return std::span<const std::uint32_t>(child_columns_).subspan(nodes_[node].first_child, nodes_[node].child_count);
     }
-    std::size_t node_count() const { return nodes_.size(); }
+    std::uint32_t parent(std::uint32_t node) const { return nodes_[node].parent; }
+    BytesView segment(std::uint32_t node) const { return nodes_[node].segment; }
 
 private:
-    static constexpr std::uint32_t kNoNode = static_cast<std::uint32_t>(-1);
-
     struct Node {
-        std::uint32_t parent = kNoNode;
         BytesView segment;
+        std::uint32_t parent = kNoNode;
         std::uint32_t first_child = 0;  // its child columns: child_columns_[first_child, first_child + child_count)
         std::uint32_t child_count = 0;
         bool has_column_below = false;
     };
 
-    std::vector<Node> nodes_;  // nodes_[0]: the empty path
+    std::vector<Node> nodes_;
     std::vector<std::uint32_t> column_node_;
     std::vector<std::uint32_t> child_columns_;
     std::vector<std::uint32_t> top_level_;
+    std::vector<Block> blocks_;
+    Block open_;  // the block whose keys are being added
     HashSlots table_{16};
 };
 
@@ -75,8 +97,8 @@ struct NestedWriter {
 // value is an absent member).
 class RowWriter {
 public:
-    // `key_texts[c]`: column c's member name escaped, with its quotes and
-    // colon. `refuse_type_member_first`: fail on a rebuilt object whose first
+    // Rows of the structure's first block. `key_texts[c]`: column c's member
+    // name escaped, with its quotes and colon. `refuse_type_member_first`: fail on a rebuilt object whose first
     // member is named "_y", which a later walk could take for a block.
     void reset(const KeyStructure& structure, std::span<const BytesView> key_texts, bool refuse_type_member_first);
 
@@ -108,6 +130,7 @@ private:
     };
 
     const KeyStructure* structure_ = nullptr;
+    std::span<const std::uint32_t> top_level_;
     std::vector<ColumnInfo> columns_;
     std::size_t key_bytes_ = 0;  // every name text once, with a comma and braces each
     bool refuse_type_member_first_ = false;
