@@ -94,3 +94,30 @@ TEST(CompressOracleTest, LongRowsGiveWhatTheyGaveBefore) {
         }
     }
 }
+
+// Many distinct member names, a few of them holding dates: more names than any
+// first reservation of the temporal scan's per-name state, lookalikes and
+// escaped names among them, and records that share their names so that the
+// rewrite is kept.
+TEST(CompressOracleTest, ManyDistinctNamesGiveWhatTheyGaveBefore) {
+    Tally tally;
+    for (const int count : {300, 5000, 70000}) {
+        for (const bool dated : {true, false}) {
+            std::string text = R"({"records":[)";
+            for (int i = 0; i < 40; ++i)
+                text += std::string(i ? "," : "") + R"({"at":"2024-01-)" + std::to_string(10 + i % 9) +
+                        R"(T03:04:05Z","n":)" + std::to_string(i) + "}";
+            text += R"(],"names":[{"_t":1},{"\u0061t":"2024-02-03T01:02:03Z"},{"":1700000000})";
+            for (int i = 0; i < count; ++i) {
+                const std::string name = (i % 3 ? "name_" : "n\\u00e9_") + std::to_string(i);
+                const std::string value = dated && i % 50 == 0 ? R"("2023-0)" + std::to_string(1 + i % 9) + R"(-01")"
+                                          : i % 7 == 0        ? std::to_string(1600000000 + i)
+                                                              : R"("v")";
+                text += R"(,{")" + name + R"(":)" + value + "}";
+            }
+            text += "]}";
+            EXPECT_TRUE(agrees(text, tally)) << count << (dated ? " dated" : "");
+        }
+    }
+    EXPECT_GT(tally.rewrote[1], 0);
+}
