@@ -1,4 +1,4 @@
-// Freed heap memory handed back to the system between stages of a large call.
+// Freed heap memory handed back to the system before a large allocation of fresh pages.
 #include "heap_release.hpp"
 
 #if defined(__GLIBC__)

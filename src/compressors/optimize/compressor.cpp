@@ -6,7 +6,6 @@
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
-#include "heap_release.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -33,16 +32,11 @@ Compressor::Rewrite Compressor::run_strategies(BytesView json) const {
     for (const auto& strategy : strategies_) {
         const std::string_view name = header_name(strategy->block_type());
         const BytesView current = result.kept ? BytesView(*result.kept) : json;
-        {
-            auto rewritten = strategy->try_compress(current);
-            // Failing, declining and not-shorter rewrites are all passed over.
-            if (rewritten && *rewritten && (*rewritten)->size() < current.size()) {
-                result.kept = std::move(**rewritten);
-                result.meta.strategies.emplace_back(name);
-            }
-        }
-        // The stage's structures, and a rewrite passed over or replaced, are gone by now.
-        release_freed_memory(json.size());
+        auto rewritten = strategy->try_compress(current);
+        // Failing, declining and not-shorter rewrites are all passed over.
+        if (!rewritten || !*rewritten || (*rewritten)->size() >= current.size()) continue;
+        result.kept = std::move(**rewritten);
+        result.meta.strategies.emplace_back(name);
     }
     return result;
 }
