@@ -121,3 +121,23 @@ TEST(CompressOracleTest, ManyDistinctNamesGiveWhatTheyGaveBefore) {
     }
     EXPECT_GT(tally.rewrote[1], 0);
 }
+
+// Arrays of path records whose first records, by which the path tree gives its
+// lists room for the whole array, are far longer or far shorter than the rest:
+// the lists then outgrow that room many times over, or never fill it.
+TEST(CompressOracleTest, PathArraysThatOutgrowTheirFirstRecordsGiveWhatTheyGaveBefore) {
+    const auto record = [](int i, bool long_one) {
+        const std::string dir = "/d" + std::to_string(i % 37) + "/e" + std::to_string(i % 11);
+        if (!long_one) return R"({"path":")" + dir + "/" + std::to_string(i) + R"(","s":)" + std::to_string(i % 7) + "}";
+        return R"({"path":")" + dir + "/" + std::string(200, 'x') + std::to_string(i) + R"(","size":)" +
+               std::to_string(i) + R"(,"note":")" + std::string(300, 'n') + R"(","\u00e9":1,"_e2":true})";
+    };
+    Tally tally;
+    for (const bool long_first : {true, false}) {
+        std::string text = R"({"files":[)";
+        for (int i = 0; i < 20000; ++i) text += (i ? "," : "") + record(i, (i < 600) == long_first);
+        text += "]}";
+        EXPECT_TRUE(agrees(text, tally)) << (long_first ? "long records first" : "short records first");
+    }
+    EXPECT_EQ(tally.rewrote[0], 2);
+}
