@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "compressors/optimize/shared/fast_integer_array.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
@@ -291,6 +292,7 @@ private:
     // checked as the validating skip checks it; null when it is anything else,
     // for that skip to read.
     [[gnu::noinline]] static const char* skip_number_array(const char* p, const char* end) {
+        if (const char* const past = fast::skip_integer_array(p, end)) return past;
         for (const char* q = p + 1; q != end;) {
             if (*q == 'n') {
                 if (end - q < 5 || std::memcmp(q, "null", 4) != 0) return nullptr;
