@@ -2,6 +2,7 @@
 // with escapes through the tokenizer; any fault only means "read it exactly instead".
 #include "compressors/optimize/strategies/pathtree/one_pass.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,11 @@
 namespace tovak::optimize::pathtree {
 
 namespace {
+
+// The bytes from `from` to `to` (std::string's iterator-pair append takes a slower, general path).
+inline void append_span(Bytes& out, const char* from, const char* to) {
+    out.append(from, static_cast<std::size_t>(to - from));
+}
 
 // Whitespace is rare between the tree's tokens: one comparison rules it out.
 [[gnu::always_inline]] inline const char* space(const char* p, const char* end) {
@@ -165,7 +171,7 @@ private:
         buf.append("\",", 2);
         if (written != nullptr) {
             if (const char* const past = compact_leaf_end(p_, budget)) {
-                buf.append(written, past);
+                append_span(buf, written, past);
                 p_ = past;
                 return true;
             }
@@ -182,9 +188,9 @@ private:
             if (next == end_) return false;
             if (*next == '}') {
                 if (next == value_end) {
-                    buf.append(copied, next + 1);
+                    append_span(buf, copied, next + 1);
                 } else {
-                    buf.append(copied, value_end);
+                    append_span(buf, copied, value_end);
                     buf.push_back('}');
                 }
                 p_ = next + 1;
@@ -198,16 +204,16 @@ private:
                 if (colon == end_ || *colon != ':') return false;
                 // Written as it stands unless whitespace around the comma or before the colon drops out.
                 if (next != value_end || quote != next + 1 || colon != close + 1) {
-                    buf.append(copied, value_end);
+                    append_span(buf, copied, value_end);
                     buf.push_back(',');
-                    buf.append(quote, close + 1);
+                    append_span(buf, quote, close + 1);
                     buf.push_back(':');
                     copied = colon + 1;
                 }
                 p = colon + 1;
                 continue;
             }
-            buf.append(copied, value_end);
+            append_span(buf, copied, value_end);
             tok_.set_position(static_cast<std::size_t>(value_end - data_));
             const TokResult<std::optional<std::string_view>> name = tok_.next_key();
             if (!name || !*name) return false;
@@ -222,8 +228,12 @@ private:
     // the text as it stands. Null when unsure, for the member-by-member reading.
     const char* compact_leaf_end(const char* p, int budget) const {
         for (;;) {
-            if (p == end_ || fast::is_space(*p)) return nullptr;
-            const char* const value_end = skip_leaf_value(p, budget);
+            if (p == end_) return nullptr;
+            const char* value_end;
+            if (*p == '"') value_end = fast::skip_string(p, end_);
+            else if (fast::is_digit(*p)) value_end = skip_unsigned(p);
+            else if (fast::is_space(*p)) return nullptr;
+            else value_end = skip_leaf_value(p, budget);
             if (value_end == nullptr || end_ - value_end < 2) return nullptr;
             if (*value_end == '}') return value_end + 1;
             if (*value_end != ',' || value_end[1] != '"') return nullptr;
@@ -231,6 +241,30 @@ private:
             if (end_ - close < 2 || close[1] != ':') return nullptr;
             p = close + 2;
         }
+    }
+
+    // Past the number whose first digit is at `p`: an integer of fewer than 16 digits on one or two
+    // word loads, anything longer or with a fraction or an exponent through the exact scan.
+    const char* skip_unsigned(const char* p) const {
+        if (end_ - p >= 16) {
+            std::size_t digits = digit_run(p);
+            if (digits == 8) digits += digit_run(p + 8);
+            if (digits < 16) {
+                const char next = p[digits];
+                if ((p[0] != '0' || digits == 1) && next != '.' && (next | 0x20) != 'e') return p + digits;
+            }
+        }
+        return fast::skip_number(p, end_);
+    }
+
+    // How many of the 8 bytes at `p` lead with ASCII digits.
+    static std::size_t digit_run(const char* p) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+        const std::uint64_t not_digit = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                                        (((x & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
+        return not_digit == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digit)) >> 3;
     }
 
     // Past the leaf value at `value`; scalars straight to their own scan, compact arrays of
