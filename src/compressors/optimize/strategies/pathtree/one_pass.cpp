@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "compressors/optimize/shared/fast_integer_array.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
@@ -128,7 +132,7 @@ private:
         // Escaping maps byte by byte, so the path's escaped form grows by its new tail's.
         if (name.empty() || (!parent.empty && !parent.separator)) append_prefix(escaped_separator_);
         if (is_text_slice(name)) {
-            append_prefix(name);
+            append_text_to_prefix(name);
         } else {
             Bytes escaped;
             JsonWriter::append_escaped(escaped, name);
@@ -148,10 +152,25 @@ private:
         return read;
     }
 
+    // prefix_ keeps room for 16 bytes past its end, for a short name copied as one vector.
     void append_prefix(std::string_view bytes) {
-        if (prefix_.size() - prefix_size_ < bytes.size()) prefix_.resize(2 * (prefix_size_ + bytes.size()));
+        if (prefix_.size() - prefix_size_ < bytes.size() + 16) prefix_.resize(2 * (prefix_size_ + bytes.size() + 16));
         std::memcpy(prefix_.data() + prefix_size_, bytes.data(), bytes.size());
         prefix_size_ += bytes.size();
+    }
+
+    // append_prefix for a slice of the text: one 16-byte copy when it is that short and the text
+    // goes on that far.
+    void append_text_to_prefix(std::string_view name) {
+#if defined(__SSE2__)
+        if (name.size() <= 16 && end_ - name.data() >= 16 && prefix_.size() - prefix_size_ >= 32) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix_.data() + prefix_size_),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data())));
+            prefix_size_ += name.size();
+            return;
+        }
+#endif
+        append_prefix(name);
     }
 
     // A leaf object at level `depth`, p_ at the value of its member `first`: the record is appended
@@ -164,18 +183,25 @@ private:
     // writes it (`"name":`); a leaf written compactly from there on is then copied whole.
     bool leaf(std::string_view first, const char* written, int depth) {
         const int budget = max_depth_ - depth;
-        Bytes& buf = out_;
-        if (records_ != 0) buf.push_back(',');
-        ++records_;
-        buf.append(prefix_.data(), prefix_size_);
-        buf.append("\",", 2);
         if (written != nullptr) {
             if (const char* const past = compact_leaf_end(p_, budget)) {
-                append_span(buf, written, past);
+                // The record in one piece: a comma, the opening up to the path, the text as it stands.
+                const auto text = static_cast<std::size_t>(past - written);
+                char* out = append_uninitialized(out_, (records_ != 0) + prefix_size_ + 2 + text);
+                if (records_++ != 0) *out++ = ',';
+                std::memcpy(out, prefix_.data(), prefix_size_);
+                out += prefix_size_;
+                *out++ = '"';
+                *out++ = ',';
+                std::memcpy(out, written, text);
                 p_ = past;
                 return true;
             }
         }
+        Bytes& buf = out_;
+        if (records_++ != 0) buf.push_back(',');
+        buf.append(prefix_.data(), prefix_size_);
+        buf.append("\",", 2);
         append_key(first);
         const char* p = p_;
         const char* copied = p;  // the text from here to p is still to be copied
