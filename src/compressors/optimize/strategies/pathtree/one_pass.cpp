@@ -126,6 +126,12 @@ private:
             const bool as_written = leaf_name->data() == first + 1 && p_ == first + leaf_name->size() + 3;
             return leaf(*leaf_name, as_written ? first : nullptr, depth);
         }
+        if (is_text_slice(name)) {
+            if (const char* const past = compact_leaf_child(name, depth)) {
+                p_ = past;
+                return true;
+            }
+        }
         const PathEnd parent = path_end_;
         const std::size_t parent_path = path_.size();
         const std::size_t parent_prefix = prefix_size_;
@@ -150,6 +156,39 @@ private:
         path_.resize(parent_path);
         prefix_size_ = parent_prefix;
         return read;
+    }
+
+    // member for a child `name` (a slice of the text) that is a leaf written compactly, from its
+    // brace on (`{"name":value,...}`): its record is written at once, in one piece, with neither
+    // the path nor the node's reading entered. Past the child, or null to read it as any other.
+    const char* compact_leaf_child(std::string_view name, int depth) {
+        const char* const brace = space(p_, end_);
+        if (end_ - brace < 3 || *brace != '{' || brace[1] != '"' || depth > max_depth_) return nullptr;
+        const char* const quote = brace + 1;
+        const char* const close = scan::find_plain_ascii_end(quote + 1, end_);
+        if (end_ - close < 3 || close[1] != ':') return nullptr;
+        const char* const value = close + 2;
+        if (*value == '{' || fast::is_space(*value) || std::string_view(quote + 1, close) == kOwnRecord) return nullptr;
+        const char* const past = compact_leaf_end(value, max_depth_ - depth);
+        if (past == nullptr) return nullptr;
+        const PathEnd parent = path_end_;
+        const bool separator = name.empty() || (!parent.empty && !parent.separator);
+        const auto text = static_cast<std::size_t>(past - quote);
+        char* out = append_uninitialized(
+            out_, (records_ != 0) + prefix_size_ + (separator ? escaped_separator_.size() : 0) + name.size() + 2 + text);
+        if (records_++ != 0) *out++ = ',';
+        std::memcpy(out, prefix_.data(), prefix_size_);
+        out += prefix_size_;
+        if (separator) {
+            std::memcpy(out, escaped_separator_.data(), escaped_separator_.size());
+            out += escaped_separator_.size();
+        }
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
+        *out++ = '"';
+        *out++ = ',';
+        std::memcpy(out, quote, text);
+        return past;
     }
 
     // prefix_ keeps room for 16 bytes past its end, for a short name copied as one vector.
