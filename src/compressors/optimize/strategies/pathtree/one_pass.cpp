@@ -136,7 +136,14 @@ private:
         const std::size_t parent_path = path_.size();
         const std::size_t parent_prefix = prefix_size_;
         // Escaping maps byte by byte, so the path's escaped form grows by its new tail's.
-        if (name.empty() || (!parent.empty && !parent.separator)) append_prefix(escaped_separator_);
+        if (name.empty() || (!parent.empty && !parent.separator)) {
+            if (escaped_separator_.size() <= 2) {
+                append_short(prefix_.data() + prefix_size_, escaped_separator_);
+                prefix_size_ += escaped_separator_.size();
+            } else {
+                append_prefix(escaped_separator_);
+            }
+        }
         if (is_text_slice(name)) {
             append_text_to_prefix(name);
         } else {
@@ -180,7 +187,8 @@ private:
         std::memcpy(out, prefix_.data(), prefix_size_);
         out += prefix_size_;
         if (separator) {
-            std::memcpy(out, escaped_separator_.data(), escaped_separator_.size());
+            if (escaped_separator_.size() <= 2) append_short(out, escaped_separator_);
+            else std::memcpy(out, escaped_separator_.data(), escaped_separator_.size());
             out += escaped_separator_.size();
         }
         std::memcpy(out, name.data(), name.size());
@@ -191,7 +199,14 @@ private:
         return past;
     }
 
-    // prefix_ keeps room for 16 bytes past its end, for a short name copied as one vector.
+    // The separator as written (`\\` for a backslash) when it is at most two bytes, stored as it is.
+    static void append_short(char* out, std::string_view bytes) {
+        if (!bytes.empty()) out[0] = bytes.front();
+        if (bytes.size() == 2) out[1] = bytes.back();
+    }
+
+    // prefix_ keeps room for 16 bytes past its end, for a short name copied as one vector (and a
+    // separator of two bytes stored as it is).
     void append_prefix(std::string_view bytes) {
         if (prefix_.size() - prefix_size_ < bytes.size() + 16) prefix_.resize(2 * (prefix_size_ + bytes.size() + 16));
         std::memcpy(prefix_.data() + prefix_size_, bytes.data(), bytes.size());
