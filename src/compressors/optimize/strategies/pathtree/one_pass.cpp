@@ -175,7 +175,12 @@ private:
         const char* const close = scan::find_plain_ascii_end(quote + 1, end_);
         if (end_ - close < 3 || close[1] != ':') return nullptr;
         const char* const value = close + 2;
-        if (*value == '{' || fast::is_space(*value) || std::string_view(quote + 1, close) == kOwnRecord) return nullptr;
+        if (*value == '{' || fast::is_space(*value) || std::string_view(quote + 1, close) == kOwnRecord) {
+            // The child is read as a node next: its first name need not be scanned again.
+            scanned_quote_ = quote;
+            scanned_close_ = close;
+            return nullptr;
+        }
         const char* const past = compact_leaf_end(value, max_depth_ - depth);
         if (past == nullptr) return nullptr;
         const PathEnd parent = path_end_;
@@ -360,6 +365,10 @@ private:
     // A plain member name at `at` (see plain_name_end) as a slice of the text, p_ left just after
     // its colon; nothing when the tokenizer is to read it.
     std::optional<std::string_view> plain_member_name(const char* at) {
+        if (at == scanned_quote_) {
+            p_ = scanned_close_ + 2;
+            return std::string_view(at + 1, static_cast<std::size_t>(scanned_close_ - at - 1));
+        }
         if (at == end_ || *at != '"') return std::nullopt;
         const char* const close = plain_name_end(at, end_);
         if (close == nullptr) return std::nullopt;
@@ -402,6 +411,9 @@ private:
     int max_depth_;
     Bytes& out_;
     std::size_t records_ = 0;
+    // The last plain name scanned ahead, its quote and its closing quote, the colon right after it.
+    const char* scanned_quote_ = nullptr;
+    const char* scanned_close_ = nullptr;
     // What the separator to put in before a name depends on: whether the current node's path is
     // empty, and whether it ends with the separator. A one-byte separator needs no more; any other
     // keeps the path itself, which children append to and cut back.
