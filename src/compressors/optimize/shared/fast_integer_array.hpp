@@ -27,7 +27,6 @@ struct Masks {
     std::uint64_t minus = 0;
     std::uint64_t close = 0;
     std::uint64_t other = 0;  // any byte of no class above
-    std::uint64_t leading_zero = 0;  // a '0' that begins an element's digits, set by block_fits
 };
 
 inline Masks classify(const char* block) {
@@ -43,8 +42,6 @@ inline Masks classify(const char* block) {
         const __m128i l = _mm_cmpeq_epi8(v, _mm_set1_epi8('l'));
         const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
         const __m128i close = _mm_cmpeq_epi8(v, _mm_set1_epi8(']'));
-        const __m128i known = _mm_or_si128(_mm_or_si128(_mm_or_si128(digit, comma), _mm_or_si128(n, u)),
-                                           _mm_or_si128(_mm_or_si128(l, minus), close));
         const auto bits = [i](__m128i x) {
             return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(x))) << (16 * i);
         };
@@ -56,8 +53,8 @@ inline Masks classify(const char* block) {
         m.l |= bits(l);
         m.minus |= bits(minus);
         m.close |= bits(close);
-        m.other |= ~bits(known) & (std::uint64_t{0xFFFF} << (16 * i));
     }
+    m.other = ~(m.digit | m.comma | m.n | m.u | m.l | m.minus | m.close);
 #else
     for (int i = 0; i < 64; ++i) {
         const char c = block[i];
@@ -79,14 +76,23 @@ inline Masks classify(const char* block) {
 // `x` moved `k` bytes on, its first `k` bits taken from the end of `before` (the previous block's).
 inline std::uint64_t shifted(std::uint64_t x, std::uint64_t before, int k) { return (x << k) | (before >> (64 - k)); }
 
+// The previous block's last bytes, as far as the grammar looks back.
+struct Carry {
+    std::uint64_t comma = std::uint64_t{1} << 63;  // the '[' opens the first element as a comma would
+    std::uint64_t minus = 0;
+    std::uint64_t n = 0;
+    std::uint64_t leading_zero = 0;
+};
+
 // Whether the block's bytes up to its first ']' (all of it when there is none) continue an array of
-// integers and nulls as the grammar allows, the previous block's masks in `before`.
-inline bool block_fits(Masks& m, const Masks& before) {
+// integers and nulls as the grammar allows, the previous block's bytes in `before`, which then
+// become the block's own.
+inline bool block_fits(const Masks& m, Carry& before) {
     // Bytes after the closing bracket belong to what follows the array.
     const std::uint64_t upto = m.close == 0 ? ~std::uint64_t{0} : (m.close ^ (m.close - 1));
     const std::uint64_t starts = shifted(m.comma, before.comma, 1);  // first bytes of elements
     const std::uint64_t after_minus = shifted(m.minus, before.minus, 1);
-    m.leading_zero = m.zero & (starts | after_minus);
+    const std::uint64_t leading_zero = m.zero & (starts | after_minus);
     std::uint64_t fault = m.other;
     fault |= starts & ~(m.n | m.minus | m.digit);                            // an element begins with neither
     fault |= (m.n | m.minus) & ~starts;                                      // 'n' or '-' inside an element
@@ -94,7 +100,8 @@ inline bool block_fits(Masks& m, const Masks& before) {
     fault |= m.l ^ (shifted(m.n, before.n, 2) | shifted(m.n, before.n, 3));
     fault |= shifted(m.n, before.n, 4) & ~(m.comma | m.close);               // and nothing after them
     fault |= after_minus & ~m.digit;                                         // '-' then a digit
-    fault |= shifted(m.leading_zero, before.leading_zero, 1) & m.digit;     // no digit after a leading 0
+    fault |= shifted(leading_zero, before.leading_zero, 1) & m.digit;        // no digit after a leading 0
+    before = {m.comma, m.minus, m.n, leading_zero};
     return (fault & upto) == 0;
 }
 
@@ -104,27 +111,19 @@ inline bool block_fits(Masks& m, const Masks& before) {
 // and integers (at most 126 digits each: no exponent, no fraction, no leading zero). Null otherwise,
 // including for the empty array, for an exact skip to read: what this one passes, that one passes.
 inline const char* skip_integer_array(const char* p, const char* end) {
-    using integer_array::Masks;
-    Masks before;
-    before.comma = std::uint64_t{1} << 63;  // the '[' opens the first element as a comma would
-    const char* block = p + 1;
-    for (;;) {
-        Masks m;
+    integer_array::Carry carry;
+    for (const char* block = p + 1;; block += 64) {
         const bool whole = end - block >= 64;
-        if (whole) {
-            m = integer_array::classify(block);
-        } else {
-            char tail[64];
+        char tail[64];
+        if (!whole) {
             std::memset(tail, 0, sizeof tail);  // a NUL is of no class: the array must close before it
             std::memcpy(tail, block, static_cast<std::size_t>(end - block));
-            m = integer_array::classify(tail);
         }
+        const integer_array::Masks m = integer_array::classify(whole ? block : tail);
         // A digit run over a whole block is too long for this reading.
-        if (m.digit == ~std::uint64_t{0} || !integer_array::block_fits(m, before)) return nullptr;
+        if (m.digit == ~std::uint64_t{0} || !integer_array::block_fits(m, carry)) return nullptr;
         if (m.close != 0) return block + std::countr_zero(m.close) + 1;
         if (!whole) return nullptr;
-        before = m;
-        block += 64;
     }
 }
 
