@@ -347,8 +347,7 @@ private:
         std::uint64_t x;
         std::memcpy(&x, p, 8);
         if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
-        const std::uint64_t not_digit = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
-                                        (((x & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
+        const std::uint64_t not_digit = fast::non_digit_bytes(x);
         return not_digit == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_digit)) >> 3;
     }
 
