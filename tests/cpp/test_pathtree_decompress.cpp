@@ -316,6 +316,43 @@ private:
 
 }  // namespace
 
+// Leaves that repeat their names teach the reading how they stand; a later leaf's name of the same
+// length that differs anywhere (an escape, a byte that is not plain, a quote or colon elsewhere) is
+// read for what it is, at every position among the members and every offset of the text.
+TEST(PathTreeOnePass, NamesLikeTheLastLeafsAreReadForWhatTheyAre) {
+    // Each as long as the names taught ("abcdeg" and the like): an escape, a tab, a byte that is not
+    // ASCII, one that is not UTF-8, a control byte, an escaped backslash, a space before the colon,
+    // the member-record name, another plain name.
+    const std::string kLookalikes[] = {
+        R"("\u0061")", "\"abcd\t\"", "\"abcd\xC3\xA9\"", "\"abcd\xC3(\"", "\"abcde\x01\"",
+        R"("ab\\cd")", "\"abcdeg\" ", R"("_e")", "\"abcdez\"",
+    };
+    int answered = 0;
+    for (const std::string& lookalike : kLookalikes) {
+        for (int position = 0; position < 4; ++position) {
+            for (int pad = 0; pad < 20; pad += 3) {
+                std::string tree = "{\"" + std::string(pad, 'd') + "\":{";
+                for (int leaf = 0; leaf < 4; ++leaf) {
+                    tree += (leaf > 0 ? ",\"f" : "\"f") + std::to_string(leaf) + "\":{";
+                    for (int member = 0; member < 4; ++member) {
+                        const bool odd = leaf == 3 && member == position;
+                        tree += (member > 0 ? "," : "") +
+                                (odd ? lookalike : "\"abcde" + std::string(1, static_cast<char>('f' + member)) + "\"") +
+                                ":" + std::to_string(member);
+                    }
+                    tree += "}";
+                }
+                const std::string text = R"({"_y":"path_tree","_s":"/","_p":"p","_r":)" + tree + "}}}";
+                const ExactBuffer buffer(text);
+                const std::optional<std::string> one_pass = rebuild_one_pass(buffer.view());
+                if (one_pass) ++answered;
+                if (one_pass) EXPECT_EQ(*one_pass, exact_text(buffer.view())) << text;
+            }
+        }
+    }
+    EXPECT_GT(answered, 100);
+}
+
 TEST(PathTreeOnePass, RandomBlocksAgreeWithExactReading) {
     BlockGenerator generator(20260101);
     int one_pass_count = 0;

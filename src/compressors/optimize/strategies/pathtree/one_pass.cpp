@@ -311,8 +311,8 @@ private:
     // Past the closing brace of a leaf whose first value is at `p`, when the leaf is written with
     // no whitespace between its members and colons and only plain ASCII names: the record is then
     // the text as it stands. Null when unsure, for the member-by-member reading.
-    const char* compact_leaf_end(const char* p, int budget) const {
-        for (;;) {
+    const char* compact_leaf_end(const char* p, int budget) {
+        for (std::size_t member = 1;; ++member) {
             if (p == end_) return nullptr;
             const char* value_end;
             if (*p == '"') value_end = fast::skip_string(p, end_);
@@ -321,12 +321,50 @@ private:
             else value_end = skip_leaf_value(p, budget);
             if (value_end == nullptr || end_ - value_end < 2) return nullptr;
             if (*value_end == '}') return value_end + 1;
+            if (const std::size_t seen = seen_name(member, value_end)) {
+                p = value_end + seen;
+                continue;
+            }
             if (*value_end != ',' || value_end[1] != '"') return nullptr;
             const char* const close = scan::find_plain_ascii_end(value_end + 2, end_);
             if (end_ - close < 2 || close[1] != ':') return nullptr;
             p = close + 2;
+            keep_name(member, value_end, p);
         }
     }
+
+#if defined(__SSE2__)
+    // Leaves repeat their member names in the same order: the names of the last compact leaves
+    // after their first are kept as they stood (`,"name":`, at most 16 bytes), by position. The
+    // same bytes at the same position in the next leaf are the same plain name, and need no scan.
+    struct SeenName {
+        __m128i bytes;
+        int mask = 0;  // one bit per byte of the name as it stood; none when nothing is kept
+    };
+    static constexpr std::size_t kSeenNames = 8;
+    SeenName seen_names_[kSeenNames] = {};
+
+    // The length of the name kept for position `member` when it stands at `at` as it did; 0 when
+    // it does not (or nothing is kept, or the text may end within 16 bytes).
+    std::size_t seen_name(std::size_t member, const char* at) const {
+        if (member >= kSeenNames || end_ - at < 16 || seen_names_[member].mask == 0) return 0;
+        const SeenName& seen = seen_names_[member];
+        const int equal = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), seen.bytes));
+        if ((equal & seen.mask) != seen.mask) return 0;
+        return static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(seen.mask)));
+    }
+
+    // Keeps the name scanned at position `member`, standing as [from, to).
+    void keep_name(std::size_t member, const char* from, const char* to) {
+        const auto length = static_cast<std::size_t>(to - from);
+        if (member >= kSeenNames || length > 16 || end_ - from < 16) return;
+        seen_names_[member] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
+                               static_cast<int>((1u << length) - 1)};
+    }
+#else
+    std::size_t seen_name(std::size_t, const char*) const { return 0; }
+    void keep_name(std::size_t, const char*, const char*) {}
+#endif
 
     // Past the number whose first digit is at `p`: an integer of fewer than 16 digits on one or two
     // word loads, anything longer or with a fraction or an exponent through the exact scan.
