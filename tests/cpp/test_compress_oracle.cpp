@@ -1,6 +1,7 @@
 // The three compressors against their frozen copies (reference_compress/): on
 // generated documents, each alone and in pipeline order, every outcome (the
-// rewritten bytes, a decline, an error's text) must be the same.
+// rewritten bytes, a decline, an error's text) must be the same; where the
+// pipeline's screen passes a stage over, the stage must not have kept a rewrite.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,6 +23,7 @@ struct Tally {
     int rewrote[3] = {};
     int declined[3] = {};
     int failed[3] = {};
+    int passed_over[3] = {};
 };
 
 // The stage's outcome on `input` as it was before, or no value with `failure` set.
@@ -34,6 +36,14 @@ std::optional<std::string> agreed(const Stage& stage, const std::string& input, 
         failure = ::testing::AssertionFailure() << stage.name << " differs on " << input.substr(0, 3000)
                                                 << "\nours:   " << ours.substr(0, 3000) << "\nbefore: " << before.substr(0, 3000);
         return std::nullopt;
+    }
+    if (stage.strategy.passes_over(buffer.view())) {
+        if (compress_stages::kept(before, input.size())) {
+            failure = ::testing::AssertionFailure() << stage.name << " passes over a kept rewrite of "
+                                                    << input.substr(0, 3000);
+            return std::nullopt;
+        }
+        ++tally.passed_over[s];
     }
     if (ours == "decline") ++tally.declined[s];
     else if (ours.starts_with("error: ")) ++tally.failed[s];
@@ -67,6 +77,7 @@ TEST(CompressOracleTest, GeneratedDocumentsGiveWhatTheyGaveBefore) {
         EXPECT_GT(tally.rewrote[s], 50) << kStages[s].name;
         EXPECT_GT(tally.declined[s], 500) << kStages[s].name;
         if (s != 1) EXPECT_GT(tally.failed[s], 100) << kStages[s].name;
+        EXPECT_GT(tally.passed_over[s], 100) << kStages[s].name;
     }
 }
 

@@ -1,6 +1,7 @@
 // The three compressors on arbitrary text against their frozen copies
 // (tests/cpp/reference_compress/): each alone and in pipeline order, the same
-// rewritten bytes, the same decline, the same error text.
+// rewritten bytes, the same decline, the same error text; and the pipeline's
+// screen (passes_over) never passes over a rewrite that the stage keeps.
 #include "compress_stages.hpp"
 #include "fuzz_support.hpp"
 
@@ -13,6 +14,9 @@ void compare(const Stage& stage, tovak::BytesView text, std::string* kept) {
     const std::string ours = rendered(stage.strategy.try_compress(text));
     const std::string before = rendered(stage.reference(text));
     fuzz::check(ours == before, stage.name, "ours:   " + ours.substr(0, 1000) + "\nbefore: " + before.substr(0, 1000));
+    // The pipeline's screen may pass over only what it would not have kept.
+    fuzz::check(!stage.strategy.passes_over(text) || !compress_stages::kept(before, text.size()), stage.name,
+                "passed over a kept rewrite: " + before.substr(0, 1000));
     if (kept != nullptr && compress_stages::kept(ours, text.size())) *kept = ours;
 }
 

@@ -32,6 +32,7 @@ Compressor::Rewrite Compressor::run_strategies(BytesView json) const {
     for (const auto& strategy : strategies_) {
         const std::string_view name = header_name(strategy->block_type());
         const BytesView current = result.kept ? BytesView(*result.kept) : json;
+        if (strategy->passes_over(current)) continue;
         auto rewritten = strategy->try_compress(current);
         // Failing, declining and not-shorter rewrites are all passed over.
         if (!rewritten || !*rewritten || (*rewritten)->size() >= current.size()) continue;

@@ -20,6 +20,11 @@ public:
     // the result need not be shorter (the driver decides).
     [[nodiscard]] virtual Result<std::optional<Bytes>> try_compress(BytesView data) const = 0;
 
+    // True only when try_compress is sure to fail or decline on `data`, found
+    // at a fraction of its cost (the pipeline passes over both alike); false
+    // whenever unsure.
+    virtual bool passes_over(BytesView /*data*/) const { return false; }
+
     // Undoes this stage's rewrite; a text without its blocks comes back unchanged.
     [[nodiscard]] virtual Result<Bytes> decompress(BytesView data) const = 0;
 };

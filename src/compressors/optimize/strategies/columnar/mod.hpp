@@ -26,6 +26,10 @@ public:
     // text whose first value cannot be read.
     [[nodiscard]] Result<std::optional<Bytes>> try_compress(BytesView data) const override;
 
+    // A text with neither a whole-text block nor any array whose first element
+    // is an object of scalars has nothing to rewrite.
+    bool passes_over(BytesView data) const override;
+
     // Every block in the text, and every block its rows hold, rebuilt into the
     // array or object it stands for; a text without blocks comes back as a copy.
     [[nodiscard]] Result<Bytes> decompress(BytesView data) const override;

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "compressors/optimize/shared/byte_screen.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
@@ -410,6 +411,10 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
 }  // namespace
 
 }  // namespace pathtree
+
+// Every path value starts with a slash or a backslash, or has one third
+// (is_path_value), and an escaped one holds a backslash as written.
+bool PathTreeStrategy::passes_over(BytesView text) const { return !byte_screen::holds_either(text, '/', '\\'); }
 
 Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) const {
     using namespace pathtree;

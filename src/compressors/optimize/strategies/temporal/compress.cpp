@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "compressors/optimize/shared/byte_screen.hpp"
 #include "compressors/optimize/shared/date_utils.hpp"
 #include "compressors/optimize/shared/decimal.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
@@ -447,6 +448,10 @@ bool is_leaf_object(BytesView text) {
 }
 
 }  // namespace temporal
+
+// A candidate is a string of date shape (four digits, then '-') or an integer
+// of 9 to 13 digits; without one no name gets a format, and the scan declines.
+bool TemporalStrategy::passes_over(BytesView text) const { return !byte_screen::may_hold_date_or_long_integer(text); }
 
 Result<std::optional<Bytes>> TemporalStrategy::try_compress(BytesView text) const {
     using namespace temporal;
