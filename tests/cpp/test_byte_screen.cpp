@@ -1,10 +1,12 @@
-// The byte screens against byte-by-byte readings of the same rule, with each
-// telling byte placed at every offset around the 64-byte steps and in the tail.
+// The byte screens against byte-by-byte readings of the same rules, with each
+// telling piece placed at every offset around the 64-byte steps and in the tail.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "compressors/optimize/shared/byte_screen.hpp"
+#include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/strategies/temporal/screen.hpp"
 #include "exact_buffer.hpp"
 
 namespace {
@@ -12,21 +14,47 @@ namespace {
 using namespace tovak::optimize;
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool date_or_long_integer_slowly(const std::string& text) {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' || (text[i] == '-' && i > 0 && digit(text[i - 1]))) return true;
-        run = digit(text[i]) ? run + 1 : 0;
-        if (run >= 9) return true;
+// may_hold_candidate's rule, read one byte at a time.
+bool candidate_slowly(const std::string& t) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t.compare(i, 4, "\\u00") == 0 && i + 4 < t.size() && t[i + 4] >= '2' && t[i + 4] <= '5') return true;
+        if (t[i] == '"') {
+            for (const std::size_t n : {10, 19})
+                if (i + n + 1 < t.size() && t[i + n + 1] == '"' && date_utils::detect_string_format(t.substr(i + 1, n)))
+                    return true;
+        }
+        if (digit(t[i]) && (i == 0 || !digit(t[i - 1]))) {
+            std::size_t end = i;
+            while (end < t.size() && digit(t[end])) ++end;
+            const std::size_t n = end - i;
+            std::size_t before = i;
+            while (before > 0 && space(t[before - 1])) --before;
+            const bool member = before > 0 && t[before - 1] == ':' &&
+                                (end == t.size() || t[end] == ',' || t[end] == '}' || space(t[end]));
+            if (member && (n == 9 || n == 10 || n == 12 || n == 13)) {
+                const long long v = std::stoll(t.substr(i, n));
+                if ((v >= 946684801 && v <= 4102444799) || (v >= 946684800001 && v <= 4102444799999)) return true;
+            }
+        }
     }
     return false;
 }
 
 TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
-    // Fillers with digits and dashes that tell nothing alone; pieces that do, or nearly do.
-    const std::string fillers[] = {std::string(200, 'a'), "1-a-22-b-333x" + std::string(190, '7').replace(8, 1, "x")};
-    const std::string pieces[] = {"123456789", "12345678", "9-", "x-", "\\", "/", "0", "-"};
+    // Fillers whose digits, dashes, colons and quotes tell nothing alone; pieces that do, or nearly do.
+    const std::string fillers[] = {std::string(200, 'a'), [] {
+                                       std::string f;
+                                       while (f.size() < 200) f += "1-a-22-b:\"333x\"12345678:9,";
+                                       return f;
+                                   }()};
+    const std::string pieces[] = {
+        ":1700000000,", ": 1700000000}", ":\n1700000000 ", ":1700000000", ":1700000000000,", ":946684801,",
+        ":946684800,", ":17000000000,", ":-1700000000,", ":1700000000:", "a1700000000,", ":1700000000.5,",
+        "\"2024-01-31\"", "\"2024-01-31T10:11:12\"", "\"2024-01-31 10:11:12\"", "\"2024-01-31x\"",
+        "\"12024-01-31\"", "2024-01-31\"", "\"2024-01-31T10:11:12.5\"", "\\u0032", "\\u005f", "\\u00e9",
+        "\\u01", "\\", "/", "-", "0"};
     int found = 0;
     for (const std::string& filler : fillers) {
         for (const std::string& piece : pieces) {
@@ -35,26 +63,27 @@ TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
                     std::string text = filler.substr(0, length);
                     text.replace(at, piece.size(), piece);
                     const ExactBuffer buffer(text);
-                    const bool expected = date_or_long_integer_slowly(text);
+                    const bool expected = candidate_slowly(text);
                     found += expected;
-                    ASSERT_EQ(byte_screen::may_hold_date_or_long_integer(buffer.view()), expected) << text;
+                    ASSERT_EQ(temporal::may_hold_candidate(buffer.view()), expected) << text;
                     const bool slash = text.find_first_of("/\\") != std::string::npos;
                     ASSERT_EQ(byte_screen::holds_either(buffer.view(), '/', '\\'), slash) << text;
                 }
             }
         }
     }
-    EXPECT_GT(found, 1000);
+    EXPECT_GT(found, 5000);
 }
 
-// A run of digits that crosses a 64-byte step, and one that fills a whole step.
+// An epoch number whose digits cross a 64-byte step, or fill one and more.
 TEST(ByteScreenTest, DigitRunsAcrossSteps) {
-    for (std::size_t start = 50; start < 70; ++start) {
-        for (std::size_t run : {8, 9, 70}) {
+    for (std::size_t start = 40; start < 70; ++start) {
+        for (const std::string& digits : {std::string("1700000000"), std::string(80, '1'), std::string("946684801")}) {
             std::string text(200, 'a');
-            text.replace(start, run, std::string(run, '5'));
+            text.replace(start, digits.size() + 2, ":" + digits + ",");
             const ExactBuffer buffer(text);
-            EXPECT_EQ(byte_screen::may_hold_date_or_long_integer(buffer.view()), run >= 9) << start << " " << run;
+            EXPECT_EQ(temporal::may_hold_candidate(buffer.view()), candidate_slowly(text)) << text;
+            EXPECT_EQ(candidate_slowly(text), digits.size() < 80) << text;
         }
     }
 }

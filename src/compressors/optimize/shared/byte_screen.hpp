@@ -4,7 +4,6 @@
 // past the text's end.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -37,69 +36,28 @@ inline bool holds_either(std::string_view text, char a, char b) {
     return false;
 }
 
-namespace detail {
-
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 #if defined(__SSE2__)
-// Bits per byte of the 64 bytes at p: digits and '-'; `backslash` when one is among them.
+// Bits per byte of the 64 bytes at p: digits, '-' and '\\'.
 struct Masks {
     std::uint64_t digit;
     std::uint64_t dash;
-    bool backslash;
+    std::uint64_t backslash;
 };
 
 inline Masks masks64(const char* p) {
-    Masks m{0, 0, false};
-    __m128i backslash = _mm_setzero_si128();
+    Masks m{0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i off = _mm_sub_epi8(v, _mm_set1_epi8('0'));
         const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8(9)), off);
+        const auto bits = [](__m128i mask) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask))); };
         const auto shift = static_cast<unsigned>(16 * i);
-        m.digit |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(digit))) << shift;
-        m.dash |= static_cast<std::uint64_t>(
-                      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))))
-                  << shift;
-        backslash = _mm_or_si128(backslash, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        m.digit |= bits(digit) << shift;
+        m.dash |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) << shift;
+        m.backslash |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))) << shift;
     }
-    m.backslash = _mm_movemask_epi8(backslash) != 0;
     return m;
 }
 #endif
-
-}  // namespace detail
-
-// Whether `text` may hold a date string (4 digits then '-') or an integer of 9
-// or more digits, as written or behind an escape: false only when it holds no
-// backslash, no digit right before a '-' and no run of 9 digits.
-inline bool may_hold_date_or_long_integer(std::string_view text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::size_t run = 0;  // digits right before p
-#if defined(__SSE2__)
-    while (end - p >= 64) {
-        const detail::Masks m = detail::masks64(p);
-        if (m.backslash) return true;
-        const std::uint64_t before = (m.digit << 1) | (run != 0 ? 1 : 0);
-        if ((m.dash & before) != 0) return true;
-        // Runs of 9 within the 64 bytes, then the one that crosses into them.
-        const std::uint64_t two = m.digit & (m.digit << 1);
-        const std::uint64_t four = two & (two << 2);
-        const std::uint64_t eight = four & (four << 4);
-        if ((eight & (m.digit << 8)) != 0) return true;
-        if (run + static_cast<std::size_t>(std::countr_one(m.digit)) >= 9) return true;
-        run = static_cast<std::size_t>(std::countl_one(m.digit));
-        p += 64;
-    }
-#endif
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (c == '\\' || (c == '-' && run != 0)) return true;
-        run = detail::is_digit(c) ? run + 1 : 0;
-        if (run >= 9) return true;
-    }
-    return false;
-}
 
 }  // namespace tovak::optimize::byte_screen

@@ -16,7 +16,6 @@
 #include <functional>
 #include <vector>
 
-#include "compressors/optimize/shared/byte_screen.hpp"
 #include "compressors/optimize/shared/date_utils.hpp"
 #include "compressors/optimize/shared/decimal.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
@@ -27,6 +26,7 @@
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "compressors/optimize/strategies/temporal/screen.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 
 namespace tovak::optimize {
@@ -449,9 +449,8 @@ bool is_leaf_object(BytesView text) {
 
 }  // namespace temporal
 
-// A candidate is a string of date shape (four digits, then '-') or an integer
-// of 9 to 13 digits; without one no name gets a format, and the scan declines.
-bool TemporalStrategy::passes_over(BytesView text) const { return !byte_screen::may_hold_date_or_long_integer(text); }
+// Without a candidate value no name gets a format, and the scan declines.
+bool TemporalStrategy::passes_over(BytesView text) const { return !temporal::may_hold_candidate(text); }
 
 Result<std::optional<Bytes>> TemporalStrategy::try_compress(BytesView text) const {
     using namespace temporal;
