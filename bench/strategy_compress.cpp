@@ -5,8 +5,9 @@
 // zstd-9 on the original and on the final text, and the pipeline's estimated
 // time over zstd-9's (strategies plus zstd on the final text, best runs).
 //
-// Each is first asked whether the pipeline may pass over the text (passes_over),
-// as the pipeline does; "passed over" then stands for its outcome.
+// Each is first asked whether the pipeline may pass over the text (passes_over,
+// its screen read alone; the pipeline reads the screens together); "passed
+// over" then stands for its outcome.
 //
 // Usage: strategy_compress [--runs N] [--only pathtree|temporal|columnar] [--no-screen] FILE...
 // --only runs that strategy alone on the file itself (for a profiler; no digest);

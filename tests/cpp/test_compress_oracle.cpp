@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compress_documents.hpp"
+#include "compressors/optimize/compressor.hpp"
 #include "compress_stages.hpp"
 #include "exact_buffer.hpp"
 
@@ -105,3 +106,37 @@ TEST(CompressOracleTest, LongRowsGiveWhatTheyGaveBefore) {
         }
     }
 }
+
+// The pipeline reads the screens of its strategies together, in ranges: it
+// keeps what running every stage's analysis in turn keeps, on documents that
+// span many ranges too.
+TEST(CompressOracleTest, ScreenedPipelineKeepsWhatEveryAnalysisKeeps) {
+    compress_documents::Generator generator(20261213);
+    const tovak::optimize::Compressor pipeline;
+    int screened = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string text = generator.document();
+        if (i % 3 == 0) {
+            // Long texts whose candidates may lie beyond the first ranges.
+            std::string joined = "[" + text;
+            while (joined.size() < 300000) joined += "," + generator.document();
+            text = joined + "]";
+        }
+        const ExactBuffer buffer(text);
+        std::string current = text;
+        std::vector<std::string> kept;
+        for (const compress_stages::Stage& stage : kStages) {
+            screened += stage.strategy.passes_over(current);
+            const std::string outcome = rendered(stage.reference(current));
+            if (compress_stages::kept(outcome, current.size())) {
+                current = outcome;
+                kept.emplace_back(tovak::optimize::header_name(stage.strategy.block_type()));
+            }
+        }
+        const tovak::optimize::CompressedOutput output = pipeline.compress(buffer.view());
+        ASSERT_EQ(output.meta.strategies, kept) << text.substr(0, 3000);
+        ASSERT_TRUE(output.data == current) << text.substr(0, 3000);
+    }
+    EXPECT_GT(screened, 40);
+}
+

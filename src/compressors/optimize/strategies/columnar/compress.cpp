@@ -76,18 +76,26 @@ bool whole_text_declines(BytesView text, std::size_t first) {
     return *p != '{';
 }
 
-// Whether no array in the text qualifies: every '[' byte, in a string or not,
-// is tested on pointers, and a real array's test is the scan's own.
-bool no_array_qualifies(BytesView text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p))));
-         ++p) {
-        const std::optional<bool> plain = qualifies_plainly(text, static_cast<std::size_t>(p - begin));
-        if (!plain || *plain) return false;
+// Clear where no array qualifies: every '[' byte, in a string or not, is
+// tested on pointers, and a real array's test is the scan's own.
+class NoCandidate final : public TextScreen {
+public:
+    explicit NoCandidate(BytesView text) : text_(text) {}
+
+    bool clear(std::size_t from, std::size_t to) override {
+        const char* const begin = text_.data();
+        const char* const end = begin + to;
+        for (const char* p = begin + from;
+             (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p)))); ++p) {
+            const std::optional<bool> plain = qualifies_plainly(text_, static_cast<std::size_t>(p - begin));
+            if (!plain || *plain) return false;
+        }
+        return true;
     }
-    return true;
-}
+
+private:
+    BytesView text_;
+};
 
 using candidate_scan::Range;
 using candidate_scan::Replacement;
@@ -165,10 +173,10 @@ Result<std::optional<Bytes>> compress_text(BytesView text) {
 
 // Without a whole-text block or a candidate array, the text is declined, or
 // fails where it cannot be read.
-bool ColumnarStrategy::passes_over(BytesView text) const {
+std::unique_ptr<TextScreen> ColumnarStrategy::screen(BytesView text) const {
     const std::size_t first = skip_json_space(text, 0);
-    if (first >= text.size()) return true;
-    return columnar::whole_text_declines(text, first) && columnar::no_array_qualifies(text);
+    if (first < text.size() && !columnar::whole_text_declines(text, first)) return nullptr;
+    return std::make_unique<columnar::NoCandidate>(text);
 }
 
 Result<std::optional<Bytes>> ColumnarStrategy::try_compress(BytesView text) const {

@@ -414,7 +414,19 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
 
 // Every path value starts with a slash or a backslash, or has one third
 // (is_path_value), and an escaped one holds a backslash as written.
-bool PathTreeStrategy::passes_over(BytesView text) const { return !byte_screen::holds_either(text, '/', '\\'); }
+std::unique_ptr<TextScreen> PathTreeStrategy::screen(BytesView text) const {
+    class NoSlash final : public TextScreen {
+    public:
+        explicit NoSlash(BytesView text) : text_(text) {}
+        bool clear(std::size_t from, std::size_t to) override {
+            return !byte_screen::holds_either(text_.substr(from, to - from), '/', '\\');
+        }
+
+    private:
+        BytesView text_;
+    };
+    return std::make_unique<NoSlash>(text);
+}
 
 Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) const {
     using namespace pathtree;

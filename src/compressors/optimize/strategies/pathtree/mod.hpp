@@ -20,8 +20,8 @@ public:
     // DeserializationFailed on a text whose first value cannot be read.
     [[nodiscard]] Result<std::optional<Bytes>> try_compress(BytesView data) const override;
 
-    // A text without a slash or a backslash holds no path.
-    bool passes_over(BytesView data) const override;
+    // Clear where the text has neither a slash nor a backslash: it holds no path.
+    std::unique_ptr<TextScreen> screen(BytesView data) const override;
 
     // Every block in the text turned back into its array (records in tree
     // order, the path member first); a text without blocks comes back as a copy.

@@ -450,7 +450,9 @@ bool is_leaf_object(BytesView text) {
 }  // namespace temporal
 
 // Without a candidate value no name gets a format, and the scan declines.
-bool TemporalStrategy::passes_over(BytesView text) const { return !temporal::may_hold_candidate(text); }
+std::unique_ptr<TextScreen> TemporalStrategy::screen(BytesView text) const {
+    return temporal::candidate_screen(text);
+}
 
 Result<std::optional<Bytes>> TemporalStrategy::try_compress(BytesView text) const {
     using namespace temporal;

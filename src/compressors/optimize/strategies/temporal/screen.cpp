@@ -16,9 +16,11 @@ namespace {
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-class Screen {
+class Screen final : public TextScreen {
 public:
     explicit Screen(BytesView text) : p_(text.data()), n_(text.size()) {}
+
+    bool clear(std::size_t from, std::size_t to) override { return !run(from, to); }
 
     // The backslash at i: an escape \u00 then 2 to 5 decodes to a byte a date
     // or a date-time may hold (a digit, '-', ':', ' ' or 'T').
@@ -62,11 +64,11 @@ public:
                (value >= kEpochMillisMin && value <= kEpochMillisMax);
     }
 
-    bool run() {
-        std::size_t i = 0;
-        std::size_t run = 0;  // digits right before i
+    // Whether [from, to) holds a candidate.
+    bool run(std::size_t from, std::size_t to) {
+        std::size_t i = from;
 #if defined(__SSE2__)
-        for (; n_ - i >= 64; i += 64) {
+        for (; to - i >= 64; i += 64) {
             const byte_screen::Masks m = byte_screen::masks64(p_ + i);
             // Ends of 9 digits in a row, the digits before these 64 bytes counted.
             const std::uint64_t two = m.digit & (m.digit << 1);
@@ -74,9 +76,9 @@ public:
             const std::uint64_t eight = four & (four << 4);
             std::uint64_t nine = eight & (m.digit << 8);
             const auto lead = static_cast<std::size_t>(std::countr_one(m.digit));
-            if (lead != 0 && run + lead >= 9) nine |= 1;
-            const std::uint64_t dates = m.dash & ((m.digit << 1) | (run != 0 ? 1 : 0));
-            run = m.digit == ~std::uint64_t{0} ? run + 64 : static_cast<std::size_t>(std::countl_one(m.digit));
+            if (lead != 0 && run_ + lead >= 9) nine |= 1;
+            const std::uint64_t dates = m.dash & ((m.digit << 1) | (run_ != 0 ? 1 : 0));
+            run_ = m.digit == ~std::uint64_t{0} ? run_ + 64 : static_cast<std::size_t>(std::countl_one(m.digit));
             if ((nine | dates | m.backslash) == 0) continue;
             for (std::uint64_t b = m.backslash; b != 0; b &= b - 1)
                 if (escape(i + static_cast<std::size_t>(std::countr_zero(b)))) return true;
@@ -86,12 +88,12 @@ public:
                 if (digits(i + static_cast<std::size_t>(std::countr_zero(b)))) return true;
         }
 #endif
-        for (; i < n_; ++i) {
+        for (; i < to; ++i) {
             const char c = p_[i];
             if (c == '\\' && escape(i)) return true;
-            if (c == '-' && run != 0 && date(i)) return true;
-            run = is_digit(c) ? run + 1 : 0;
-            if (run >= 9 && digits(i)) return true;
+            if (c == '-' && run_ != 0 && date(i)) return true;
+            run_ = is_digit(c) ? run_ + 1 : 0;
+            if (run_ >= 9 && digits(i)) return true;
         }
         return false;
     }
@@ -100,10 +102,13 @@ private:
     const char* p_;
     std::size_t n_;
     std::size_t read_to_ = 0;  // runs of digits before this are read
+    std::size_t run_ = 0;      // digits right before the range read next
 };
 
 }  // namespace
 
-bool may_hold_candidate(BytesView text) { return Screen(text).run(); }
+std::unique_ptr<TextScreen> candidate_screen(BytesView text) { return std::make_unique<Screen>(text); }
+
+bool may_hold_candidate(BytesView text) { return Screen(text).run(0, text.size()); }
 
 }  // namespace tovak::optimize::temporal
