@@ -150,8 +150,6 @@ inline const char* skip_plain_member_name(const char* p, const char* end) {
     return skip_space(p + 1, end);
 }
 
-namespace detail {
-
 // At an element of an array: the elements from there on while they are numbers
 // or nulls, each followed at once by a comma; past the last of them (before
 // what follows it), `p` itself when the first is neither, nullptr on a fault.
@@ -172,6 +170,8 @@ inline const char* skip_numbers_and_nulls(const char* p, const char* const end) 
         if (p == end) return last;
     }
 }
+
+namespace detail {
 
 template <bool PlainNames>
 inline const char* member_name(const char* p, const char* end) {

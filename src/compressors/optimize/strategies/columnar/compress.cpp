@@ -83,6 +83,7 @@ public:
     explicit NoCandidate(BytesView text) : text_(text) {}
 
     bool clear(std::size_t from, std::size_t to) override {
+        if (from == to) return true;  // an empty text may have no buffer to search
         const char* const begin = text_.data();
         const char* const end = begin + to;
         for (const char* p = begin + from;

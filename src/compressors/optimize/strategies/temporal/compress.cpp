@@ -159,6 +159,9 @@ bool Scan::run(std::size_t first) {
             if (p_ == end_ || !member(id, name)) return false;
         } else if (*p_ == '{' || *p_ == '[') {
             open(*p_ == '{');
+        } else if (const char* const run = fast::skip_numbers_and_nulls(p_, end_); run != p_) {
+            if (run == nullptr) return false;
+            p_ = run;  // numbers and nulls in a row, at once
         } else if (!(p_ = fast::skip_scalar(p_, end_))) {
             return false;
         }
