@@ -6,6 +6,7 @@
 
 #include "compressors/optimize/shared/byte_screen.hpp"
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/strategies/pathtree/screen.hpp"
 #include "compressors/optimize/strategies/temporal/screen.hpp"
 #include "exact_buffer.hpp"
 
@@ -42,6 +43,28 @@ bool candidate_slowly(const std::string& t) {
     return false;
 }
 
+// The path screen's rule, read one byte at a time.
+bool path_slowly(const std::string& t) {
+    const auto at = [&t](std::size_t i) { return i < t.size() ? t[i] : '\0'; };
+    for (std::size_t q = 0; q < t.size(); ++q) {
+        if (t[q] != '"') continue;
+        if (at(q + 1) == '/') return true;
+        if (at(q + 1) == '\\' && (at(q + 2) != 'u' || (at(q + 3) == '0' && at(q + 4) == '0' && at(q + 5) <= '7' && at(q + 5) >= '0')))
+            return true;
+        if (at(q + 2) == ':' && (at(q + 3) == '/' || at(q + 3) == '\\')) return true;
+        if (at(q + 2) == '\\' && (t.compare(q + 3, 5, "u003a") == 0 || t.compare(q + 3, 5, "u003A") == 0)) return true;
+    }
+    return false;
+}
+
+// Every range split the pipeline may make: 64-byte steps, then the rest.
+bool path_in_ranges(std::string_view text, std::size_t range) {
+    const auto screen = pathtree::path_screen(text);
+    for (std::size_t from = 0; from < text.size(); from += range)
+        if (!screen->clear(from, std::min(text.size(), from + range))) return true;
+    return false;
+}
+
 TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
     // Fillers whose digits, dashes, colons and quotes tell nothing alone; pieces that do, or nearly do.
     const std::string fillers[] = {std::string(200, 'a'), [] {
@@ -54,8 +77,10 @@ TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
         ":946684800,", ":17000000000,", ":-1700000000,", ":1700000000:", "a1700000000,", ":1700000000.5,",
         "\"2024-01-31\"", "\"2024-01-31T10:11:12\"", "\"2024-01-31 10:11:12\"", "\"2024-01-31x\"",
         "\"12024-01-31\"", "2024-01-31\"", "\"2024-01-31T10:11:12.5\"", "\\u0032", "\\u005f", "\\u00e9",
-        "\\u01", "\\", "/", "-", "0"};
+        "\\u01", "\\", "/", "-", "0", "\"/a", "\"C:\\\\x", "\"C:/", "\"C:x", "\"\\\\srv", "\"\\u002f",
+        "\"\\u00e9", "\"\\u043e", "\"C\\u003a\\\\", "\"C\\u003b", "\"\\/", "https://x"};
     int found = 0;
+    int found_paths = 0;
     for (const std::string& filler : fillers) {
         for (const std::string& piece : pieces) {
             for (std::size_t length : {0, 5, 63, 64, 65, 127, 128, 129, 150}) {
@@ -66,13 +91,16 @@ TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
                     const bool expected = candidate_slowly(text);
                     found += expected;
                     ASSERT_EQ(temporal::may_hold_candidate(buffer.view()), expected) << text;
-                    const bool slash = text.find_first_of("/\\") != std::string::npos;
-                    ASSERT_EQ(byte_screen::holds_either(buffer.view(), '/', '\\'), slash) << text;
+                    const bool path = path_slowly(text);
+                    found_paths += path;
+                    for (const std::size_t range : {std::size_t{64}, std::size_t{128}, std::size_t{1} << 16})
+                        ASSERT_EQ(path_in_ranges(buffer.view(), range), path) << range << " " << text;
                 }
             }
         }
     }
     EXPECT_GT(found, 5000);
+    EXPECT_GT(found_paths, 5000);
 }
 
 // An epoch number whose digits cross a 64-byte step, or fill one and more.

@@ -15,7 +15,6 @@
 #include <span>
 #include <vector>
 
-#include "compressors/optimize/shared/byte_screen.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
@@ -25,6 +24,7 @@
 #include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/shared/candidate_scan.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
+#include "compressors/optimize/strategies/pathtree/screen.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
 
@@ -412,21 +412,9 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
 
 }  // namespace pathtree
 
-// Every path value starts with a slash or a backslash, or has one third
-// (is_path_value), and an escaped one holds a backslash as written.
-std::unique_ptr<TextScreen> PathTreeStrategy::screen(BytesView text) const {
-    class NoSlash final : public TextScreen {
-    public:
-        explicit NoSlash(BytesView text) : text_(text) {}
-        bool clear(std::size_t from, std::size_t to) override {
-            return !byte_screen::holds_either(text_.substr(from, to - from), '/', '\\');
-        }
-
-    private:
-        BytesView text_;
-    };
-    return std::make_unique<NoSlash>(text);
-}
+// Without a string that is_path_value accepts, nothing qualifies and the
+// whole-text attempt finds no path member: a decline, or a fault.
+std::unique_ptr<TextScreen> PathTreeStrategy::screen(BytesView text) const { return pathtree::path_screen(text); }
 
 Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) const {
     using namespace pathtree;

@@ -20,7 +20,7 @@ public:
     // DeserializationFailed on a text whose first value cannot be read.
     [[nodiscard]] Result<std::optional<Bytes>> try_compress(BytesView data) const override;
 
-    // Clear where the text has neither a slash nor a backslash: it holds no path.
+    // Clear where no string of the text can be a path (see screen.hpp).
     std::unique_ptr<TextScreen> screen(BytesView data) const override;
 
     // Every block in the text turned back into its array (records in tree
