@@ -1,8 +1,10 @@
 // The three compressors on arbitrary text against their frozen copies
 // (tests/cpp/reference_compress/): each alone and in pipeline order, the same
 // rewritten bytes, the same decline, the same error text; and the pipeline's
-// screen (passes_over) never passes over a rewrite that the stage keeps.
+// screen (passes_over) never passes over a rewrite that the stage keeps, and
+// the pipeline keeps what the stages kept in turn.
 #include "compress_stages.hpp"
+#include "compressors/optimize/compressor.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text the stages before kept, in an exact-size buffer so that a read past its end shows.
     std::vector<char> current(text.begin(), text.end());
     bool rewritten = false;
+    std::vector<std::string> names;
     for (const Stage& stage : compress_stages::kStages) {
         if (rewritten) compare(stage, text, nullptr);  // alone on the input as well
         std::string kept;
@@ -34,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!kept.empty()) {
             current.assign(kept.begin(), kept.end());
             rewritten = true;
+            names.emplace_back(tovak::optimize::header_name(stage.strategy.block_type()));
         }
     }
+    // The pipeline, its screens read together in ranges, keeps the same.
+    const tovak::optimize::CompressedOutput output = tovak::optimize::Compressor().compress(text);
+    fuzz::check(output.meta.strategies == names && std::string_view(output.data) == std::string_view(current.data(), current.size()),
+                "pipeline", "kept " + std::to_string(output.meta.strategies.size()) + " rewrites");
     return 0;
 }

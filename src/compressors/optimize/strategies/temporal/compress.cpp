@@ -245,7 +245,7 @@ bool Scan::member(Id id, std::string_view name) {
             s.disqualified = true;
             return true;
         }
-        candidate(id, *format, *date_utils::parse_str_to_units(text, *format), start, frame.leaf);
+        candidate(id, *format, date_utils::shaped_units(text, *format), start, frame.leaf);
         return true;
     }
     if (c == '-' || fast::is_digit(c)) {
