@@ -19,6 +19,7 @@
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/same_bytes.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/block_marker.hpp"
@@ -229,7 +230,7 @@ private:
         if (position >= recent_.size() || recent_[position].data() == nullptr) return Member::Unknown;
         const std::string_view known = recent_[position];
         const std::size_t quoted = known.size() + 2;
-        if (static_cast<std::size_t>(end - p) <= quoted || std::memcmp(p, known.data() - 1, quoted) != 0)
+        if (static_cast<std::size_t>(end - p) <= quoted || !same_bytes(p, known.data() - 1, quoted))
             return Member::Unknown;
         p = fast::skip_space(p + quoted, end);
         if (p == end || *p != ':') return Member::Unknown;

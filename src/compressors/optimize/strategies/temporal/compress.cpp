@@ -23,6 +23,7 @@
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
 #include "compressors/optimize/shared/recent_names.hpp"
+#include "compressors/optimize/shared/same_bytes.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -200,7 +201,7 @@ inline bool Scan::known_name(std::size_t position, Id& id, std::string_view& nam
     const Id* const known = recent().remembered(position, last);
     if (known == nullptr) return false;
     const std::size_t quoted = last.size() + 2;
-    if (static_cast<std::size_t>(end_ - p_) < quoted || std::memcmp(p_, last.data() - 1, quoted) != 0) return false;
+    if (static_cast<std::size_t>(end_ - p_) < quoted || !same_bytes(p_, last.data() - 1, quoted)) return false;
     p_ += quoted;
     id = *known;
     name = last;
