@@ -48,6 +48,9 @@ bool path_slowly(const std::string& t) {
     const auto at = [&t](std::size_t i) { return i < t.size() ? t[i] : '\0'; };
     for (std::size_t q = 0; q < t.size(); ++q) {
         if (t[q] != '"') continue;
+        std::size_t backslashes = 0;
+        while (backslashes < q && t[q - 1 - backslashes] == '\\') ++backslashes;
+        if (backslashes % 2 == 1) continue;
         if (at(q + 1) == '/') return true;
         if (at(q + 1) == '\\' && (at(q + 2) != 'u' || (at(q + 3) == '0' && at(q + 4) == '0' && at(q + 5) <= '7' && at(q + 5) >= '0')))
             return true;
@@ -78,7 +81,7 @@ TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
         "\"2024-01-31\"", "\"2024-01-31T10:11:12\"", "\"2024-01-31 10:11:12\"", "\"2024-01-31x\"",
         "\"12024-01-31\"", "2024-01-31\"", "\"2024-01-31T10:11:12.5\"", "\\u0032", "\\u005f", "\\u00e9",
         "\\u01", "\\", "/", "-", "0", "\"/a", "\"C:\\\\x", "\"C:/", "\"C:x", "\"\\\\srv", "\"\\u002f",
-        "\"\\u00e9", "\"\\u043e", "\"C\\u003a\\\\", "\"C\\u003b", "\"\\/", "https://x"};
+        "\"\\u00e9", "\"\\u043e", "\"C\\u003a\\\\", "\"C\\u003b", "\"\\/", "https://x", "\\\"/x", "\\\\\"/x", "\\\\\\\"/x"};
     int found = 0;
     int found_paths = 0;
     for (const std::string& filler : fillers) {

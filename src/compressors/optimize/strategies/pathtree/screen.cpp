@@ -50,8 +50,16 @@ private:
     // The slash or backslash at s: a quote one to three bytes before it that opens a path.
     bool opened_before(std::size_t s) const {
         for (std::size_t back = 1; back <= 3 && back <= s; ++back)
-            if (p_[s - back] == '"' && opens_path(s - back)) return true;
+            if (p_[s - back] == '"' && !escaped(s - back) && opens_path(s - back)) return true;
         return false;
+    }
+
+    // A quote after an odd run of backslashes stands inside a string: no
+    // backslash stands outside one in a text that reads.
+    bool escaped(std::size_t q) const {
+        std::size_t run = 0;
+        while (run < q && p_[q - 1 - run] == '\\') ++run;
+        return run % 2 == 1;
     }
 
     // The bytes after the quote at q.
