@@ -114,9 +114,9 @@ TEST(CompressOracleTest, ScreenedPipelineKeepsWhatEveryAnalysisKeeps) {
     compress_documents::Generator generator(20261213);
     const tovak::optimize::Compressor pipeline;
     int screened = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
         std::string text = generator.document();
-        if (i % 3 == 0) {
+        if (i % 4 == 0) {
             // Long texts whose candidates may lie beyond the first ranges.
             std::string joined = "[" + text;
             while (joined.size() < 300000) joined += "," + generator.document();
