@@ -5,8 +5,13 @@
 // zstd-9 on the original and on the final text, and the pipeline's estimated
 // time over zstd-9's (strategies plus zstd on the final text, best runs).
 //
-// Usage: strategy_compress [--runs N] [--only pathtree|temporal|columnar] FILE...
-// --only runs that strategy alone on the file itself (for a profiler; no digest).
+// Each is first asked whether the pipeline may pass over the text (passes_over,
+// its screen read alone; the pipeline reads the screens together); "passed
+// over" then stands for its outcome.
+//
+// Usage: strategy_compress [--runs N] [--only pathtree|temporal|columnar] [--no-screen] FILE...
+// --only runs that strategy alone on the file itself (for a profiler; no digest);
+// --no-screen calls try_compress whatever passes_over says.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,10 +70,12 @@ struct Named {
 int main(int argc, char** argv) {
     int runs = 1;
     const char* only = nullptr;
+    bool screen = true;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+        else if (std::strcmp(argv[i], "--no-screen") == 0) screen = false;
         else files.push_back(argv[i]);
     }
     std::vector<Named> strategies;
@@ -89,17 +96,22 @@ int main(int argc, char** argv) {
             if (only != nullptr && std::strcmp(only, s.name) != 0) continue;
             const std::string& input = only != nullptr ? text : current;
             tovak::optimize::Result<std::optional<tovak::Bytes>> result;
-            const double best = best_of(runs, [&] { result = s.strategy->try_compress(input); });
+            bool passed = false;
+            const double best = best_of(runs, [&] {
+                passed = screen && s.strategy->passes_over(input);
+                if (!passed) result = s.strategy->try_compress(input);
+            });
             strategies_s += best;
             std::string outcome;
-            if (!result) outcome = "error " + result.error().display();
+            if (passed) outcome = "passed over";
+            else if (!result) outcome = "error " + result.error().display();
             else if (!*result) outcome = "decline";
             else outcome = std::to_string((*result)->size()) + " " +
                            (only != nullptr ? std::string("-") : std::to_string(digest(**result))) +
                            ((*result)->size() < input.size() ? " kept" : " longer");
             std::printf("%-36s %-9s %9.2f ms %7.1f MB/s  %s\n", base, s.name, best * 1e3,
                         static_cast<double>(input.size()) / best / 1e6, outcome.c_str());
-            if (result && *result && (*result)->size() < input.size()) current = std::move(**result);
+            if (!passed && result && *result && (*result)->size() < input.size()) current = std::move(**result);
         }
         if (only != nullptr) continue;
         tovak::Bytes frame;

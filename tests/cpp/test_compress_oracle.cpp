@@ -1,12 +1,14 @@
 // The three compressors against their frozen copies (reference_compress/): on
 // generated documents, each alone and in pipeline order, every outcome (the
-// rewritten bytes, a decline, an error's text) must be the same.
+// rewritten bytes, a decline, an error's text) must be the same; where the
+// pipeline's screen passes a stage over, the stage must not have kept a rewrite.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "compress_documents.hpp"
+#include "compressors/optimize/compressor.hpp"
 #include "compress_stages.hpp"
 #include "exact_buffer.hpp"
 
@@ -22,6 +24,7 @@ struct Tally {
     int rewrote[3] = {};
     int declined[3] = {};
     int failed[3] = {};
+    int passed_over[3] = {};
 };
 
 // The stage's outcome on `input` as it was before, or no value with `failure` set.
@@ -34,6 +37,14 @@ std::optional<std::string> agreed(const Stage& stage, const std::string& input, 
         failure = ::testing::AssertionFailure() << stage.name << " differs on " << input.substr(0, 3000)
                                                 << "\nours:   " << ours.substr(0, 3000) << "\nbefore: " << before.substr(0, 3000);
         return std::nullopt;
+    }
+    if (stage.strategy.passes_over(buffer.view())) {
+        if (compress_stages::kept(before, input.size())) {
+            failure = ::testing::AssertionFailure() << stage.name << " passes over a kept rewrite of "
+                                                    << input.substr(0, 3000);
+            return std::nullopt;
+        }
+        ++tally.passed_over[s];
     }
     if (ours == "decline") ++tally.declined[s];
     else if (ours.starts_with("error: ")) ++tally.failed[s];
@@ -67,6 +78,7 @@ TEST(CompressOracleTest, GeneratedDocumentsGiveWhatTheyGaveBefore) {
         EXPECT_GT(tally.rewrote[s], 50) << kStages[s].name;
         EXPECT_GT(tally.declined[s], 500) << kStages[s].name;
         if (s != 1) EXPECT_GT(tally.failed[s], 100) << kStages[s].name;
+        EXPECT_GT(tally.passed_over[s], 100) << kStages[s].name;
     }
 }
 
@@ -140,4 +152,37 @@ TEST(CompressOracleTest, PathArraysThatOutgrowTheirFirstRecordsGiveWhatTheyGaveB
         EXPECT_TRUE(agrees(text, tally)) << (long_first ? "long records first" : "short records first");
     }
     EXPECT_EQ(tally.rewrote[0], 2);
+}
+
+// The pipeline reads the screens of its strategies together, in ranges: it
+// keeps what running every stage's analysis in turn keeps, on documents that
+// span many ranges too.
+TEST(CompressOracleTest, ScreenedPipelineKeepsWhatEveryAnalysisKeeps) {
+    compress_documents::Generator generator(20261213);
+    const tovak::optimize::Compressor pipeline;
+    int screened = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::string text = generator.document();
+        if (i % 4 == 0) {
+            // Long texts whose candidates may lie beyond the first ranges.
+            std::string joined = "[" + text;
+            while (joined.size() < 300000) joined += "," + generator.document();
+            text = joined + "]";
+        }
+        const ExactBuffer buffer(text);
+        std::string current = text;
+        std::vector<std::string> kept;
+        for (const compress_stages::Stage& stage : kStages) {
+            screened += stage.strategy.passes_over(current);
+            const std::string outcome = rendered(stage.reference(current));
+            if (compress_stages::kept(outcome, current.size())) {
+                current = outcome;
+                kept.emplace_back(tovak::optimize::header_name(stage.strategy.block_type()));
+            }
+        }
+        const tovak::optimize::CompressedOutput output = pipeline.compress(buffer.view());
+        ASSERT_EQ(output.meta.strategies, kept) << text.substr(0, 3000);
+        ASSERT_TRUE(output.data == current) << text.substr(0, 3000);
+    }
+    EXPECT_GT(screened, 40);
 }

@@ -164,6 +164,7 @@ TEST(DateUtilsTest, CalendarExactTextsAreTheOnesThatComeBack) {
         ASSERT_TRUE(format) << text;
         EXPECT_EQ(du::is_calendar_exact(text, *format), exact) << text;
         const std::int64_t count = *du::parse_str_to_units(text, *format);
+        EXPECT_EQ(du::shaped_units(text, *format), count) << text;
         EXPECT_EQ(written(count, *format) == "\"" + std::string(text) + "\"", exact) << text;
     }
     // Every day of four centuries, leap rules included.
@@ -171,5 +172,8 @@ TEST(DateUtilsTest, CalendarExactTextsAreTheOnesThatComeBack) {
         const std::string text = du::format_days_to_date(days);
         ASSERT_TRUE(du::is_calendar_exact(text, TimeFormat::DateOnly)) << text;
         ASSERT_EQ(du::parse_date_to_days(text), days) << text;
+        ASSERT_EQ(du::shaped_units(text, TimeFormat::DateOnly), days) << text;
+        const std::string moment = text + "T23:59:58";
+        ASSERT_EQ(du::shaped_units(moment, TimeFormat::DateTimeIso), du::parse_str_to_units(moment, TimeFormat::DateTimeIso));
     }
 }

@@ -201,6 +201,7 @@ TEST(TokenizerTest, FastSkipAgreesWithExactSkip) {
         "[\n    {\"k\": 0.0, \"v\": \"\\ud800\"},\n    [[[]]], 12345678901234567890, -0, 1E5\n]",
         R"("just a string with \/ \b \f \n \r \t")",
         std::string(60, '[') + "1" + std::string(60, ']'),
+        "[1,null,-2,0,3.5e-1,null,10,\n 7 ,null,[4,null],\"x\",12]",
     };
     const std::string alphabet = "{}[],:\"\\ \n0123456789-+.eEtrufalsnx\x01\xC3";
     std::uint64_t state = 0x9E3779B97F4A7C15ull;

@@ -28,16 +28,58 @@ Compressor::Compressor() : strategies_(default_strategies()) {}
 Compressor::Compressor(std::vector<std::unique_ptr<SegmentStrategy>> strategies)
     : strategies_(std::move(strategies)) {}
 
+namespace {
+
+// Screens read this much of the text in turn, so that it comes from memory once
+// and from the cache for the others.
+constexpr std::size_t kScreenRange = std::size_t{64} << 10;
+
+// The screens of the strategies yet to run on one text, read together.
+class Screens {
+public:
+    Screens(const std::vector<std::unique_ptr<SegmentStrategy>>& strategies, std::size_t first, BytesView text)
+        : text_(text), screens_(strategies.size()), read_(strategies.size(), 0) {
+        for (std::size_t i = first; i < strategies.size(); ++i) screens_[i] = strategies[i]->screen(text);
+    }
+
+    // Whether the whole text clears strategy i's screen. The later screens read
+    // along, as far as that one, and go on from there when asked.
+    bool passes(std::size_t i) {
+        while (screens_[i] != nullptr && read_[i] < text_.size()) {
+            const std::size_t from = read_[i];
+            const std::size_t to = std::min(text_.size(), from + kScreenRange);
+            for (std::size_t j = i; j < screens_.size(); ++j) {
+                if (screens_[j] == nullptr || read_[j] != from) continue;
+                if (screens_[j]->clear(from, to)) read_[j] = to;
+                else screens_[j].reset();
+            }
+        }
+        return screens_[i] != nullptr;
+    }
+
+private:
+    BytesView text_;
+    std::vector<std::unique_ptr<TextScreen>> screens_;  // none once unsure
+    std::vector<std::size_t> read_;                     // each screen's text read so far
+};
+
+}  // namespace
+
 Compressor::Rewrite Compressor::run_strategies(BytesView json) const {
     Rewrite result;
-    for (const auto& strategy : strategies_) {
-        const std::string_view name = header_name(strategy->block_type());
+    std::optional<Screens> screens(std::in_place, strategies_, 0, json);
+    for (std::size_t i = 0; i < strategies_.size(); ++i) {
+        const SegmentStrategy& strategy = *strategies_[i];
+        const std::string_view name = header_name(strategy.block_type());
         const BytesView current = result.kept ? BytesView(*result.kept) : json;
-        auto rewritten = strategy->try_compress(current);
+        // A strategy sure to decline or fail is passed over without its analysis.
+        if (screens->passes(i)) continue;
+        auto rewritten = strategy.try_compress(current);
         // Failing, declining and not-shorter rewrites are all passed over.
         if (!rewritten || !*rewritten || (*rewritten)->size() >= current.size()) continue;
         result.kept = std::move(**rewritten);
         result.meta.strategies.emplace_back(name);
+        screens.emplace(strategies_, i + 1, BytesView(*result.kept));
     }
     return result;
 }

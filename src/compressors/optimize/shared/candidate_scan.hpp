@@ -194,7 +194,10 @@ private:
         p = space(p + 1);
         if (p != limit() && *p == ']') return p + 1;
         for (;;) {
-            p = scan(p, level + 1);
+            // Numbers and nulls in a row at once, any other value on its own.
+            const char* const run = p != limit() ? fast::skip_numbers_and_nulls(p, limit()) : p;
+            if (run == nullptr) return unsure();
+            p = run != p ? run : scan(p, level + 1);
             if (p == nullptr) return nullptr;
             p = space(p);
             if (p == limit()) return unsure();

@@ -173,6 +173,13 @@ std::optional<std::int64_t> parse_str_to_units(std::string_view text, TimeFormat
     return std::nullopt;
 }
 
+std::int64_t shaped_units(std::string_view text, TimeFormat format) {
+    const auto field = [text](std::size_t pos) { return static_cast<std::int64_t>(digits2(text, pos)); };
+    const std::int64_t days = days_from_civil(field(0) * 100 + field(2), field(5), field(8));
+    if (format == TimeFormat::DateOnly) return days;
+    return days * 86400 + field(11) * 3600 + field(14) * 60 + field(17);
+}
+
 bool is_calendar_exact(std::string_view text, TimeFormat format) {
     static constexpr unsigned kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (format == TimeFormat::EpochSeconds || format == TimeFormat::EpochMillis) return false;

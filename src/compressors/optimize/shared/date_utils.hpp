@@ -44,6 +44,10 @@ std::optional<std::int64_t> parse_datetime_to_seconds(std::string_view text);
 // The count of a text in a string format; none for the epoch formats.
 std::optional<std::int64_t> parse_str_to_units(std::string_view text, TimeFormat format);
 
+// parse_str_to_units for a text that detect_string_format accepts (its fields
+// all digits), read without the signed field reader.
+std::int64_t shaped_units(std::string_view text, TimeFormat format);
+
 // Whether a text that detect_string_format accepts names a real date (and
 // time): month 01-12, a day of that month, hour 00-23, minute and second 00-59.
 // Exactly these texts come back byte for byte from their count.

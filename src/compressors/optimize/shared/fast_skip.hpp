@@ -154,6 +154,27 @@ inline const char* skip_plain_member_name(const char* p, const char* end) {
     return skip_space(p + 1, end);
 }
 
+// At an element of an array: the elements from there on while they are numbers
+// or nulls, each followed at once by a comma; past the last of them (before
+// what follows it), `p` itself when the first is neither, nullptr on a fault.
+inline const char* skip_numbers_and_nulls(const char* p, const char* const end) {
+    const char* last = p;
+    for (;;) {
+        if (is_digit(*p) || *p == '-') {
+            if (!(p = skip_number(p, end))) return nullptr;
+        } else if (*p == 'n') {
+            if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return nullptr;
+            p += 4;
+        } else {
+            return last;
+        }
+        last = p;
+        if (p == end || *p != ',') return last;
+        p = skip_space(p + 1, end);
+        if (p == end) return last;
+    }
+}
+
 namespace detail {
 
 template <bool PlainNames>
@@ -204,8 +225,15 @@ inline const char* skip_value(const char* p, const char* end, int max_depth, int
             if (*p != ',') return nullptr;
             p = skip_space(p + 1, end);
             if (p == end) return nullptr;
-            if (object && !(p = member_name<PlainNames>(p, end))) return nullptr;
-            break;
+            if (object) {
+                if (!(p = member_name<PlainNames>(p, end))) return nullptr;
+                break;
+            }
+            // Numbers and nulls, the bulk of long arrays, are read in a row.
+            const char* const after = skip_numbers_and_nulls(p, end);
+            if (after == nullptr) return nullptr;
+            if (after == p) break;
+            p = after;
         }
     }
 }

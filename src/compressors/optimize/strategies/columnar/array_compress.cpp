@@ -30,6 +30,7 @@
 #include "compressors/optimize/shared/hash_slots.hpp"
 #include "compressors/optimize/shared/keyed_hash.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/same_bytes.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/columnar/columns.hpp"
@@ -395,7 +396,7 @@ private:
         const Column& c = s_.columns[column];
         const std::size_t quoted = c.segment.size() + 2;
         if (!c.plain_name || static_cast<std::size_t>(end - p) <= quoted ||
-            std::memcmp(p, c.segment.data() - 1, quoted) != 0)
+            !same_bytes(p, c.segment.data() - 1, quoted))
             return kUnknown;
         p = fast::skip_space(p + quoted, end);
         if (p == end || *p != ':') return kUnknown;

@@ -5,6 +5,7 @@
 // would take for a block, when it nests deeper than the decoder can walk, or
 // when more than whitespace follows its first value (the decoder's walk drops
 // that text whenever it rebuilds the first value).
+#include <cstring>
 #include <vector>
 
 #include "compressors/optimize/shared/block_marker.hpp"
@@ -44,18 +45,58 @@ bool qualifies_exactly(BytesView text, std::size_t open) {
     }
 }
 
-// qualifies_exactly on pointers while the first element reads plainly; on any doubt, the exact test.
-bool qualifies(BytesView text, std::size_t open) {
+// qualifies_exactly on pointers while the first element reads plainly; no value for any doubt.
+std::optional<bool> qualifies_plainly(BytesView text, std::size_t open) {
     const char* const end = text.data() + text.size();
-    const std::optional<bool> plain =
-        candidate_scan::first_element_plainly(text, open, true, [end](const char*& p) {
-            using candidate_scan::Verdict;
-            if (*p == '{' || *p == '[') return Verdict::No;
-            p = fast::skip_scalar(p, end);
-            return p != nullptr ? Verdict::Next : Verdict::Unsure;
-        });
+    return candidate_scan::first_element_plainly(text, open, true, [end](const char*& p) {
+        using candidate_scan::Verdict;
+        if (*p == '{' || *p == '[') return Verdict::No;
+        p = fast::skip_scalar(p, end);
+        return p != nullptr ? Verdict::Next : Verdict::Unsure;
+    });
+}
+
+// qualifies_plainly, and on any doubt the exact test.
+bool qualifies(BytesView text, std::size_t open) {
+    const std::optional<bool> plain = qualifies_plainly(text, open);
     return plain ? *plain : qualifies_exactly(text, open);
 }
+
+// Whether the whole-text attempt at `first` surely declines or fails: an array
+// whose first element is no object, an object whose first member holds no
+// object (or that has no member), a scalar.
+bool whole_text_declines(BytesView text, std::size_t first) {
+    const char* const end = text.data() + text.size();
+    const char* p = fast::skip_space(text.data() + first + 1, end);
+    if (text[first] == '[') return p == end || *p != '{';
+    if (text[first] != '{') return true;
+    if (p == end) return true;
+    if (*p == '}') return true;
+    if (!(p = fast::skip_plain_member_name(p, end)) || p == end) return false;
+    return *p != '{';
+}
+
+// Clear where no array qualifies: every '[' byte, in a string or not, is
+// tested on pointers, and a real array's test is the scan's own.
+class NoCandidate final : public TextScreen {
+public:
+    explicit NoCandidate(BytesView text) : text_(text) {}
+
+    bool clear(std::size_t from, std::size_t to) override {
+        if (from == to) return true;  // an empty text may have no buffer to search
+        const char* const begin = text_.data();
+        const char* const end = begin + to;
+        for (const char* p = begin + from;
+             (p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p)))); ++p) {
+            const std::optional<bool> plain = qualifies_plainly(text_, static_cast<std::size_t>(p - begin));
+            if (!plain || *plain) return false;
+        }
+        return true;
+    }
+
+private:
+    BytesView text_;
+};
 
 using candidate_scan::Range;
 using candidate_scan::Replacement;
@@ -131,6 +172,14 @@ Result<std::optional<Bytes>> compress_text(BytesView text) {
 }  // namespace
 
 }  // namespace columnar
+
+// Without a whole-text block or a candidate array, the text is declined, or
+// fails where it cannot be read.
+std::unique_ptr<TextScreen> ColumnarStrategy::screen(BytesView text) const {
+    const std::size_t first = skip_json_space(text, 0);
+    if (first < text.size() && !columnar::whole_text_declines(text, first)) return nullptr;
+    return std::make_unique<columnar::NoCandidate>(text);
+}
 
 Result<std::optional<Bytes>> ColumnarStrategy::try_compress(BytesView text) const {
     // Running out of memory while analysing is a decline, not a failed compression.

@@ -26,6 +26,10 @@ public:
     // text whose first value cannot be read.
     [[nodiscard]] Result<std::optional<Bytes>> try_compress(BytesView data) const override;
 
+    // Clear where the text can have no whole-text block and no array whose
+    // first element is an object of scalars: it has nothing to rewrite.
+    std::unique_ptr<TextScreen> screen(BytesView data) const override;
+
     // Every block in the text, and every block its rows hold, rebuilt into the
     // array or object it stands for; a text without blocks comes back as a copy.
     [[nodiscard]] Result<Bytes> decompress(BytesView data) const override;

@@ -19,11 +19,13 @@
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/path_utils.hpp"
 #include "compressors/optimize/shared/reader.hpp"
+#include "compressors/optimize/shared/same_bytes.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/shared/block_marker.hpp"
 #include "compressors/optimize/shared/candidate_scan.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
+#include "compressors/optimize/strategies/pathtree/screen.hpp"
 #include "compressors/optimize/strategies/pathtree/types.hpp"
 #include "try.hpp"
 
@@ -242,7 +244,7 @@ private:
         if (position >= recent_.size() || recent_[position].data() == nullptr) return Member::Unknown;
         const std::string_view known = recent_[position];
         const std::size_t quoted = known.size() + 2;
-        if (static_cast<std::size_t>(end - p) <= quoted || std::memcmp(p, known.data() - 1, quoted) != 0)
+        if (static_cast<std::size_t>(end - p) <= quoted || !same_bytes(p, known.data() - 1, quoted))
             return Member::Unknown;
         p = fast::skip_space(p + quoted, end);
         if (p == end || *p != ':') return Member::Unknown;
@@ -425,6 +427,10 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
 }  // namespace
 
 }  // namespace pathtree
+
+// Without a string that is_path_value accepts, nothing qualifies and the
+// whole-text attempt finds no path member: a decline, or a fault.
+std::unique_ptr<TextScreen> PathTreeStrategy::screen(BytesView text) const { return pathtree::path_screen(text); }
 
 Result<std::optional<Bytes>> PathTreeStrategy::try_compress(BytesView text) const {
     using namespace pathtree;

@@ -20,6 +20,9 @@ public:
     // DeserializationFailed on a text whose first value cannot be read.
     [[nodiscard]] Result<std::optional<Bytes>> try_compress(BytesView data) const override;
 
+    // Clear where no string of the text can be a path (see screen.hpp).
+    std::unique_ptr<TextScreen> screen(BytesView data) const override;
+
     // Every block in the text turned back into its array (records in tree
     // order, the path member first); a text without blocks comes back as a copy.
     [[nodiscard]] Result<Bytes> decompress(BytesView data) const override;

@@ -24,9 +24,11 @@
 #include "compressors/optimize/shared/name_table.hpp"
 #include "compressors/optimize/shared/paged_list.hpp"
 #include "compressors/optimize/shared/recent_names.hpp"
+#include "compressors/optimize/shared/same_bytes.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "compressors/optimize/strategies/temporal/screen.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 
 namespace tovak::optimize {
@@ -163,6 +165,9 @@ bool Scan::run(std::size_t first) {
             if (p_ == end_ || !member(id, name)) return false;
         } else if (*p_ == '{' || *p_ == '[') {
             open(*p_ == '{');
+        } else if (const char* const run = fast::skip_numbers_and_nulls(p_, end_); run != p_) {
+            if (run == nullptr) return false;
+            p_ = run;  // numbers and nulls in a row, at once
         } else if (!(p_ = fast::skip_scalar(p_, end_))) {
             return false;
         }
@@ -201,7 +206,7 @@ inline bool Scan::known_name(std::size_t position, Id& id, std::string_view& nam
     const Id* const known = recent().remembered(position, last);
     if (known == nullptr) return false;
     const std::size_t quoted = last.size() + 2;
-    if (static_cast<std::size_t>(end_ - p_) < quoted || std::memcmp(p_, last.data() - 1, quoted) != 0) return false;
+    if (static_cast<std::size_t>(end_ - p_) < quoted || !same_bytes(p_, last.data() - 1, quoted)) return false;
     p_ += quoted;
     id = *known;
     name = last;
@@ -246,7 +251,7 @@ bool Scan::member(Id id, std::string_view name) {
             s.disqualified = true;
             return true;
         }
-        candidate(id, *format, *date_utils::parse_str_to_units(text, *format), start, frame.leaf);
+        candidate(id, *format, date_utils::shaped_units(text, *format), start, frame.leaf);
         return true;
     }
     if (c == '-' || fast::is_digit(c)) {
@@ -456,6 +461,11 @@ bool is_leaf_object(BytesView text) {
 }
 
 }  // namespace temporal
+
+// Without a candidate value no name gets a format, and the scan declines.
+std::unique_ptr<TextScreen> TemporalStrategy::screen(BytesView text) const {
+    return temporal::candidate_screen(text);
+}
 
 Result<std::optional<Bytes>> TemporalStrategy::try_compress(BytesView text) const {
     using namespace temporal;

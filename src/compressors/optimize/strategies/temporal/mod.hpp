@@ -20,6 +20,9 @@ public:
     // The temporal wrapper of the text, or no value to decline; never an error.
     [[nodiscard]] Result<std::optional<Bytes>> try_compress(BytesView data) const override;
 
+    // Clear where the text holds no candidate date or epoch number (see screen.hpp).
+    std::unique_ptr<TextScreen> screen(BytesView data) const override;
+
     // The text restored from the current wrapper, else from the older
     // per-field form, else the text unchanged. Fails with DeserializationFailed
     // once a wrapper is recognised and its document cannot be restored.
