@@ -25,7 +25,7 @@ CodecResult<void> optimize_decompress(BytesView data, OutputSink& out) {
 // The standard formats build their result aside; it is copied in once.
 CodecResult<void> put_result(CodecResult<Bytes> result, OutputSink& out) {
     if (!result) return std::unexpected(std::move(result).error());
-    put(out, *result);
+    put_consumed(out, std::move(*result));
     return {};
 }
 
