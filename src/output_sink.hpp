@@ -26,10 +26,6 @@ inline void put(OutputSink& sink, BytesView bytes) {
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
 }
 
-// A finished result moved in and freed: the pages of `bytes` are given back as
-// they are copied, so that a large result never stands twice in memory.
-void put_consumed(OutputSink& sink, Bytes&& bytes);
-
 // A sink over a Bytes of the caller's, for callers that want the result as Bytes.
 class BytesSink final : public OutputSink {
 public:

@@ -6,6 +6,7 @@
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "heap_release.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -101,7 +102,7 @@ Result<void> Compressor::decompress_from_bytes(BytesView data, OutputSink& out) 
     TOVAK_TRY(decode_payload(parts.payload, text_sink));
     // undo frees the payload as soon as a rewrite is undone, before this last copy.
     TOVAK_TRY_ASSIGN(Bytes restored, undo(parts.meta, std::move(text)));
-    put_consumed(out, std::move(restored));
+    put_releasing(out, std::move(restored));
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "heap_release.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -150,7 +151,7 @@ Result<void> zstd_decompress_into(BytesView payload, OutputSink& out) {
         if (believed && decode_in_one_pass(dctx, payload, out.reserve(*declared), *declared)) return {};
     }
     TOVAK_TRY_ASSIGN(Bytes whole, zstd_decompress(payload));
-    put_consumed(out, std::move(whole));
+    put_releasing(out, std::move(whole));
     return {};
 }
 
