@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "heap_release.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -150,8 +149,8 @@ Result<void> zstd_decompress_into(BytesView payload, OutputSink& out) {
         const bool believed = *declared <= zstd_believable_size(payload.size()) || output_backs(dctx, payload, *declared);
         if (believed && decode_in_one_pass(dctx, payload, out.reserve(*declared), *declared)) return {};
     }
-    TOVAK_TRY_ASSIGN(Bytes whole, zstd_decompress(payload));
-    put_releasing(out, std::move(whole));
+    TOVAK_TRY_ASSIGN(const Bytes whole, zstd_decompress(payload));
+    put(out, whole);
     return {};
 }
 
