@@ -1,8 +1,6 @@
 // Heap memory handed back to the system where a large call would otherwise hold it twice.
 #include "heap_release.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,7 @@
 #endif
 #if defined(__unix__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace tovak {

@@ -227,7 +227,10 @@ public:
     // A block in the writer's member order, the tree sometimes followed by another member.
     std::string block() {
         const std::string path_member = pick(4) == 0 ? std::string(name_shapes::pick(rng_)) : "p";
-        std::string text = R"({"_y":"path_tree","_s":"/","_p":")" + path_member + R"(","_r":)" + space() +
+        // One-byte separators, the empty one, a longer one and one written with an escape.
+        static constexpr std::string_view kSeparators[] = {"/", "/", "\\\\", "", "::", "\\\"", "a"};
+        std::string text = R"({"_y":"path_tree","_s":")" + std::string(kSeparators[pick(7)]) + R"(","_p":")" + path_member +
+                           R"(","_r":)" + space() +
                            (pick(10) == 0 ? chain(196 + pick(6), leaf()) : node(1)) + (pick(4) == 0 ? R"(,"z":[1])" : "");
         return text + "}";
     }
@@ -264,13 +267,18 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     std::string space() { return pick(4) == 0 ? " \n " : ""; }
     std::string name() {
-        static constexpr std::string_view kNames[] = {"a", "b", "", "k", "x\\/y", "\\u005fe"};
-        const std::string_view name = pick(3) == 0 ? name_shapes::pick(rng_) : kNames[pick(6)];
+        // A name ending as the longer separator begins: no separator of its own ends it.
+        static constexpr std::string_view kNames[] = {"a", "b", "", "k", "x\\/y", "\\u005fe", "k:"};
+        const std::string_view name = pick(3) == 0 ? name_shapes::pick(rng_) : kNames[pick(7)];
         return "\"" + std::string(name) + "\":" + space();
     }
     std::string value(int depth, bool faults = true) {
-        static constexpr std::string_view kScalars[] = {"1", "-2.5e3", "\"s\"", "true", "null", "[]", "{}"};
-        if (depth == 0) return pick(4) == 0 ? counts(faults && pick(4) == 0) : std::string(kScalars[pick(7)]);
+        // Integers around the lengths read in one or two words, and numbers that only begin as integers.
+        static constexpr std::string_view kScalars[] = {"1", "-2.5e3", "\"s\"", "true", "null", "[]", "{}",
+                                                        "0", "1234567", "12345678", "123456789012345",
+                                                        "1234567890123456", "12345678901234567", "0.5", "10E2", "-0",
+                                                        "01"};
+        if (depth == 0) return pick(4) == 0 ? counts(faults && pick(4) == 0) : std::string(kScalars[faults && pick(60) == 0 ? 16 : pick(16)]);
         return pick(2) ? "[" + value(depth - 1, faults) + "]" : R"({"q":)" + value(depth - 1, faults) + "}";
     }
     // A run of numbers and nulls, as coverage counts are; a faulty one holds
@@ -307,6 +315,43 @@ private:
 };
 
 }  // namespace
+
+// Leaves that repeat their names teach the reading how they stand; a later leaf's name of the same
+// length that differs anywhere (an escape, a byte that is not plain, a quote or colon elsewhere) is
+// read for what it is, at every position among the members and every offset of the text.
+TEST(PathTreeOnePass, NamesLikeTheLastLeafsAreReadForWhatTheyAre) {
+    // Each as long as the names taught ("abcdeg" and the like): an escape, a tab, a byte that is not
+    // ASCII, one that is not UTF-8, a control byte, an escaped backslash, a space before the colon,
+    // the member-record name, another plain name.
+    const std::string kLookalikes[] = {
+        R"("\u0061")", "\"abcd\t\"", "\"abcd\xC3\xA9\"", "\"abcd\xC3(\"", "\"abcde\x01\"",
+        R"("ab\\cd")", "\"abcdeg\" ", R"("_e")", "\"abcdez\"",
+    };
+    int answered = 0;
+    for (const std::string& lookalike : kLookalikes) {
+        for (int position = 0; position < 4; ++position) {
+            for (int pad = 0; pad < 20; pad += 3) {
+                std::string tree = "{\"" + std::string(pad, 'd') + "\":{";
+                for (int leaf = 0; leaf < 4; ++leaf) {
+                    tree += (leaf > 0 ? ",\"f" : "\"f") + std::to_string(leaf) + "\":{";
+                    for (int member = 0; member < 4; ++member) {
+                        const bool odd = leaf == 3 && member == position;
+                        tree += (member > 0 ? "," : "") +
+                                (odd ? lookalike : "\"abcde" + std::string(1, static_cast<char>('f' + member)) + "\"") +
+                                ":" + std::to_string(member);
+                    }
+                    tree += "}";
+                }
+                const std::string text = R"({"_y":"path_tree","_s":"/","_p":"p","_r":)" + tree + "}}}";
+                const ExactBuffer buffer(text);
+                const std::optional<std::string> one_pass = rebuild_one_pass(buffer.view());
+                if (one_pass) ++answered;
+                if (one_pass) EXPECT_EQ(*one_pass, exact_text(buffer.view())) << text;
+            }
+        }
+    }
+    EXPECT_GT(answered, 100);
+}
 
 TEST(PathTreeOnePass, RandomBlocksAgreeWithExactReading) {
     BlockGenerator generator(20260101);

@@ -22,6 +22,17 @@ import zstandard
 import tovak_codec as tc
 
 
+# Leaves written compactly under a two-byte separator, a name that ends as it begins, names like the
+# block's own members, integers around the lengths read in one or two words.
+COMPACT_LEAVES = (b'{"_y":"path_tree","_s":"::","_p":"_e","_r":{"":{"k:":{"a":{"n":1234567,"m":12345678},'
+                  b'"":{"_y":1234567890123456,"s":"x"},"\\u0061":{"_f":12345678901234567}},"_e":{"_r":0,"t":-0},'
+                  b'"_s":{"_p":0.5,"e":10E2}}}}')
+
+# Coverage counts: integers and nulls over several 64-byte blocks.
+INTEGER_ARRAY = b"[" + b",".join(b"null" if i % 3 else str((i * 7919) % 1000 - 400 * (i % 2)).encode()
+                                 for i in range(90)) + b",-0,0,18446744073709551616]"
+
+
 def listing(rng, count, depth=6):
     dirs = ["/".join(rng.choice(["usr", "lib", "src", "share", "python3", "site-packages", "app", "data"])
                      for _ in range(rng.randint(2, depth))) for _ in range(max(1, count // 40))]
@@ -341,6 +352,7 @@ def small_seeds():
             "strings": json.dumps(["a\u00e9\u65e5\U0001f600", "\"\\/\b\f\n\r\t\u0001", "\ud7ff"]).encode(),
             "escaped_names": b'{"\\u0061\\u00e9":{"\\ud83d\\ude00":[{}]}}',
             "deep": b"[" * 200 + b"]" * 200,
+            "integer_array": INTEGER_ARRAY,
         },
         "walker": {
             "name_shapes": shifting,
@@ -365,6 +377,9 @@ def small_seeds():
             "own_records": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"_e":{"k":1},"b":{"k":2}}}}',
             "counts": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"c":[1,null,0,-2,3.5e1,null]},'
                       b'"b":{"c":[7],"d":[null,1],"e":[1, 2]}}}',
+            "compact_leaves": COMPACT_LEAVES,
+            "long_counts": b'{"_y":"path_tree","_s":"/","_p":"p","_r":{"a":{"c":' + INTEGER_ARRAY + b',"n":1},'
+                           b'"b":{"c":' + INTEGER_ARRAY.replace(b"-0", b"0.5") + b'}}}',
         },
         "temporal_decompress": {
             "name_shapes": temporal_payload(events_named),
@@ -376,6 +391,8 @@ def small_seeds():
                         b'{"at":1,"n":"x","m":null}',
             "older_form": OLDER_FORM,
             "span_shapes": span_shapes(False),
+            # "_a" restored, then again as a member: the last record's name is remembered from near the end.
+            "restored_again": b'{"_t":{"_f":{"at":"d"},"_m":"kv"},"_a":[{"at":1},{"at":1},{"at":1},{"b":1}],"":0}',
         },
         "temporal_legacy": {
             "name_shapes": OLDER_FORM_NAMES,

@@ -1,8 +1,11 @@
 // The tokenizer and reader on arbitrary text: the fast skip and the exact skip
 // agree on every value, and a value that skips is read through, every member
-// name and string decoded, without a fault the skip did not see.
+// name and string decoded, without a fault the skip did not see. The
+// integer-array skip passes only an array the fast skip passes, to the same end.
 #include <string>
 
+#include "compressors/optimize/shared/fast_integer_array.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/reader.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 #include "fuzz_support.hpp"
@@ -49,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else exact_result = exact.known_skip_exact();
     fuzz::check(outcome(skipped, fast) == outcome(exact_result, exact), "fast and exact skips disagree",
                 outcome(skipped, fast) + " / " + outcome(exact_result, exact));
+    if (!text.empty() && text.front() == '[') {
+        const char* const end = text.data() + text.size();
+        if (const char* const past = tovak::optimize::fast::skip_integer_array(text.data(), end))
+            fuzz::check(past == tovak::optimize::fast::skip_value(text.data(), end, 1), "integer-array skip passes otherwise");
+    }
     if (!skipped) return 0;
     JsonReader reader(text);
     (void)read_through(reader, 1);  // decoding may fail (UTF-8 of strings); it must not crash

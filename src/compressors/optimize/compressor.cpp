@@ -86,10 +86,11 @@ Result<Bytes> Compressor::compress_to_bytes(BytesView json) const {
 }
 
 // The frame's size is known only once it is written: the container is built
-// aside and copied, which costs the compressed size only.
+// aside and copied, which costs the compressed size only, and only while the
+// copy is made.
 Result<void> Compressor::compress_to_bytes(BytesView json, OutputSink& out) const {
-    TOVAK_TRY_ASSIGN(const Bytes container, compress_to_bytes(json));
-    put(out, container);
+    TOVAK_TRY_ASSIGN(Bytes container, compress_to_bytes(json));
+    put_releasing(out, std::move(container));
     return {};
 }
 

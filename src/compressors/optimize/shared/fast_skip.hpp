@@ -43,15 +43,19 @@ inline const char* skip_space(const char* p, const char* end) {
     return p;
 }
 
+// Of the 8 bytes `x` holds, non-zero in each that is not an ASCII digit.
+inline std::uint64_t non_digit_bytes(std::uint64_t x) {
+    return ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+           (((x & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
+}
+
 inline const char* skip_digits(const char* p, const char* end) {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
             std::uint64_t x;
             std::memcpy(&x, p, 8);
-            // Non-zero in each byte that is not an ASCII digit.
-            const std::uint64_t not_digit = ((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
-                                            (((x & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
-            if (not_digit != 0) return p + (std::countr_zero(not_digit) >> 3);
+            if (const std::uint64_t not_digit = non_digit_bytes(x); not_digit != 0)
+                return p + (std::countr_zero(not_digit) >> 3);
             p += 8;
         }
     }
