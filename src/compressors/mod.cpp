@@ -5,6 +5,7 @@
 #include "compressors/deflate.hpp"
 #include "compressors/gzip.hpp"
 #include "compressors/optimize/compressor.hpp"
+#include "heap_release.hpp"
 
 namespace tovak::compressors {
 namespace {
@@ -25,7 +26,7 @@ CodecResult<void> optimize_decompress(BytesView data, OutputSink& out) {
 // The standard formats build their result aside; it is copied in once.
 CodecResult<void> put_result(CodecResult<Bytes> result, OutputSink& out) {
     if (!result) return std::unexpected(std::move(result).error());
-    put(out, *result);
+    put_releasing(out, std::move(*result));
     return {};
 }
 

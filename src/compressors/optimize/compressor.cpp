@@ -144,8 +144,8 @@ Result<void> Compressor::decompress_from_bytes(BytesView data, OutputSink& out) 
     BytesSink text_sink(text);
     TOVAK_TRY(decode_payload(parts.payload, text_sink));
     // undo frees the payload as soon as a rewrite is undone, before this last copy.
-    TOVAK_TRY_ASSIGN(const Bytes restored, undo(parts.meta, std::move(text)));
-    put(out, restored);
+    TOVAK_TRY_ASSIGN(Bytes restored, undo(parts.meta, std::move(text)));
+    put_releasing(out, std::move(restored));
     return {};
 }
 

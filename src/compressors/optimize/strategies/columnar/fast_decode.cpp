@@ -15,6 +15,7 @@
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/columnar/one_walk_blocks.hpp"
 #include "compressors/optimize/strategies/columnar/rebuild.hpp"
+#include "heap_release.hpp"
 
 namespace tovak::optimize::columnar {
 
@@ -36,7 +37,10 @@ public:
         const std::uint32_t block = BlockReader(from_brace, 1, generations_).run();
         if (block == kNone) return std::nullopt;
         const BlockInfo& info = generations_.at(1).blocks[block];
-        if (!fits(info, level) || !RowsWriter(generations_).write(1, block, out)) return std::nullopt;
+        if (!fits(info, level)) return std::nullopt;
+        // What the reading of a large block freed would stay resident beside its rows.
+        release_freed_memory(info.end);
+        if (!RowsWriter(generations_).write(1, block, out)) return std::nullopt;
         return info.end;
     }
 
