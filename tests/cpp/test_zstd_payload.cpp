@@ -118,4 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"not_zstd", [] { return Bytes("garbage!"); }, 0, false}),
     case_name);
 
+// A corrupt block whose error depends on how much room the decoder has: a
+// decoder reused after a large streamed frame once said "Data corruption
+// detected" for what a fresh one calls a too small destination.
+TEST(ZstdPayloadErrors, DoNotDependOnEarlierDecodes) {
+    const unsigned char corrupt[] = {0x28, 0xb5, 0x2f, 0xfd, 0xa0, 0xbb, 0x93, 0x04, 0x00, 0x54, 0x00,
+                                     0x00, 0x10, 0x61, 0x62, 0x01, 0x00, 0xfb, 0xff, 0xe5, 0x0e, 0x0b,
+                                     0x44, 0x00, 0x00, 0x00, 0x01, 0x00, 0xfd, 0xff, 0xe5, 0x0e, 0x08,
+                                     0x45, 0x00, 0x00, 0x00, 0x01, 0x00, 0xdd, 0x93, 0x74, 0x07, 0x04};
+    const ExactBuffer payload(Bytes(reinterpret_cast<const char*>(corrupt), sizeof corrupt));
+    const auto error_text = [&] {
+        RecordingSink sink;
+        const auto got = zstd_decompress_into(payload, sink);
+        return got ? std::string("decoded") : got.error().display();
+    };
+    const std::string first = error_text();
+    EXPECT_NE(first.find("Destination buffer is too small"), std::string::npos) << first;
+    const Bytes streamed = zstd_frames::stream_frame(kRepetitive);
+    ASSERT_TRUE(zstd_decompress(ExactBuffer(streamed)).has_value());
+    EXPECT_EQ(error_text(), first);
+}
+
 }  // namespace

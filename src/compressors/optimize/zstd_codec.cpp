@@ -117,9 +117,13 @@ Result<void> zstd_compress_into(BytesView data, Bytes& out) {
 }
 
 Result<Bytes> zstd_decompress(BytesView payload) {
-    ZSTD_DCtx* dctx = thread_dctx();
+    // A fresh context, not the thread's: a streaming decoder keeps the buffers of
+    // the largest frame it has read, and how far a corrupt block gets before it
+    // fails, so which error it reports, depends on their size. Errors must follow
+    // the payload alone, not what the thread decoded before.
+    const std::unique_ptr<ZSTD_DCtx, DCtxDeleter> context(ZSTD_createDCtx());
+    ZSTD_DCtx* const dctx = context.get();
     if (dctx == nullptr) return std::unexpected(OptimizeError::decompression_failed("zstd: Allocation error : not enough memory"));
-    ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
 
     Bytes out;
     std::size_t produced = 0;
