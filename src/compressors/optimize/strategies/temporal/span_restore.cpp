@@ -46,6 +46,21 @@ inline bool same_bytes(const char* p, const char* known, std::size_t n, const ch
     return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, known, n) == 0;
 }
 
+// fast::skip_scalar with its two most common cases read inline: a string
+// that ends in the first block scanned, and an integer of plain digits.
+[[gnu::always_inline]] inline const char* skip_scalar(const char* q, const char* end) {
+    if (*q == '"') {
+        const char* const close = scan::find_string_special(q + 1, end);
+        return close != end && *close == '"' ? close + 1 : fast::skip_string(q, end);
+    }
+    if (*q != '0' && fast::is_digit(*q)) {
+        const char* const after = fast::skip_digits(q, end);
+        const bool integer = after == end || (*after != '.' && (*after | 0x20) != 'e');
+        if (integer && static_cast<std::size_t>(after - q) <= fast::kMaxIntegerDigits) return after;
+    }
+    return fast::skip_scalar(q, end);
+}
+
 }  // namespace
 
 SpanRestorer::SpanRestorer(BytesView text, const RestoreRules& rules)
@@ -108,19 +123,13 @@ SpanRestorer::Step SpanRestorer::run(Sink& sink) {
         sink.at = at;
         return step;
     };
-    // Strings first: the most common scalar, and a short one ends in the first block scanned.
-    const auto scalar = [&](const char* q) {
-        if (*q != '"') return fast::skip_scalar(q, end);
-        const char* const close = scan::find_string_special(q + 1, end);
-        return close != end && *close == '"' ? close + 1 : fast::skip_string(q, end);
-    };
 
     if (frame != nullptr) goto member_value;  // resumed at a field's value
 
 element:
     // At the first byte of an element, or of the container at the top.
     if (*p == '{' || *p == '[') goto open;
-    if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+    if ((p = skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
     goto after_value;
 
 open: {
@@ -245,7 +254,7 @@ member_value:
         const char* const after = rules_.leaf->restore_value(field, p, end, buf, text);
         if (after == nullptr) {
             frame->unfit = true;
-            if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+            if ((p = skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
             goto after_value;
         }
         if (!text.empty()) {
@@ -260,7 +269,7 @@ member_value:
         p = after;
         goto after_value;
     }
-    if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+    if ((p = skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
 
 after_value:
     // After a whole value: close containers until the next value is due.
