@@ -28,6 +28,11 @@ constexpr int kMaxLevel = Tokenizer::kMaxDepth + 1;
 // unsure, and the passes decide.
 class OneWalkHook {
 public:
+    OneWalkHook() = default;
+    // The writer's nested contexts point back at it: never moved.
+    OneWalkHook(const OneWalkHook&) = delete;
+    OneWalkHook& operator=(const OneWalkHook&) = delete;
+
     bool may_claim(BytesView raw_name) const { return block_marker::may_be_type_member(raw_name); }
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
 
@@ -36,7 +41,7 @@ public:
         const std::uint32_t block = BlockReader(from_brace, 1, generations_).run();
         if (block == kNone) return std::nullopt;
         const BlockInfo& info = generations_.at(1).blocks[block];
-        if (!fits(info, level) || !RowsWriter(generations_).write(1, block, out)) return std::nullopt;
+        if (!fits(info, level) || !writer_.write(1, block, out)) return std::nullopt;
         return info.end;
     }
 
@@ -55,6 +60,8 @@ private:
     }
 
     mutable Generations generations_;
+    // Kept from block to block, with the contexts it hands to nested blocks.
+    mutable RowsWriter writer_{generations_};
 };
 
 }  // namespace
