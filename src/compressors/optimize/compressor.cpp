@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "compressors/optimize/joint_undo.hpp"
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -48,7 +49,27 @@ CompressedOutput Compressor::compress(BytesView json) const {
 
 Result<Bytes> Compressor::decompress(const CompressedOutput& output) const { return undo(output.meta, output.data); }
 
+// Whether the rewrites are exactly temporal then columnar, done by this
+// library's own strategies, whose undoing the two can then share.
+bool Compressor::undone_together(const CompressMeta& meta) const {
+    const auto& names = meta.strategies;
+    if (names.size() != 2 || names[0] != header_name(BlockType::Temporal) || names[1] != header_name(BlockType::Columnar))
+        return false;
+    // The first strategy of each type is the one undo() would take.
+    const SegmentStrategy* temporal = nullptr;
+    const SegmentStrategy* columnar = nullptr;
+    for (const auto& strategy : strategies_) {
+        if (strategy->block_type() == BlockType::Temporal && temporal == nullptr) temporal = strategy.get();
+        if (strategy->block_type() == BlockType::Columnar && columnar == nullptr) columnar = strategy.get();
+    }
+    return dynamic_cast<const TemporalStrategy*>(temporal) != nullptr &&
+           dynamic_cast<const ColumnarStrategy*>(columnar) != nullptr;
+}
+
 Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
+    if (undone_together(meta)) {
+        if (std::optional<Bytes> undone = undo_columnar_then_temporal(current)) return std::move(*undone);
+    }
     // A strategy's decompress depends on nothing but the text, so once it has
     // left the text as it was it would leave it so again: its repeats are
     // skipped until some strategy changes the text. A header that lists one name

@@ -39,6 +39,7 @@ private:
     };
     Rewrite run_strategies(BytesView json) const;
     [[nodiscard]] Result<Bytes> undo(const CompressMeta& meta, Bytes data) const;
+    bool undone_together(const CompressMeta& meta) const;
 
     std::vector<std::unique_ptr<SegmentStrategy>> strategies_;
 };

@@ -28,7 +28,12 @@ constexpr int kMaxLevel = Tokenizer::kMaxDepth + 1;
 // unsure, and the passes decide.
 class OneWalkHook {
 public:
-    OneWalkHook() = default;
+    // With `leaves`, each block whose rows were written restored (see
+    // RowTemplate::Block::leaves) is noted in `restored`.
+    explicit OneWalkHook(const LeafValues* leaves = nullptr, std::vector<TextRange>* restored = nullptr)
+        : restored_(restored) {
+        writer_.restore_leaves(leaves);
+    }
     // The writer's nested contexts point back at it: never moved.
     OneWalkHook(const OneWalkHook&) = delete;
     OneWalkHook& operator=(const OneWalkHook&) = delete;
@@ -41,7 +46,9 @@ public:
         const std::uint32_t block = BlockReader(from_brace, 1, generations_).run();
         if (block == kNone) return std::nullopt;
         const BlockInfo& info = generations_.at(1).blocks[block];
+        const std::size_t start = out.size();
         if (!fits(info, level) || !writer_.write(1, block, out)) return std::nullopt;
+        if (restored_ != nullptr && writer_.restored()) restored_->push_back(TextRange{start, out.size()});
         return info.end;
     }
 
@@ -62,12 +69,13 @@ private:
     mutable Generations generations_;
     // Kept from block to block, with the contexts it hands to nested blocks.
     mutable RowsWriter writer_{generations_};
+    std::vector<TextRange>* restored_;
 };
 
 }  // namespace
 
-std::optional<Bytes> decode_in_one_walk(BytesView text) {
-    std::optional<traverse::WalkResult> walked = traverse::walk_fast(text, OneWalkHook{});
+std::optional<Bytes> decode_in_one_walk(BytesView text, const LeafValues* leaves, std::vector<TextRange>* restored) {
+    std::optional<traverse::WalkResult> walked = traverse::walk_fast(text, OneWalkHook(leaves, restored));
     if (!walked || !*walked) return std::nullopt;
     std::optional<Bytes>& rebuilt = **walked;
     return rebuilt ? std::move(*rebuilt) : Bytes(text);

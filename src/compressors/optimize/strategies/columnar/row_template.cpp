@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kWord = RowTemplate::kWord;
 constexpr BytesView kTypeMemberText = R"(,"_y":)";
 
+bool is_container(char c) { return c == '{' || c == '['; }
+
 // `size` bytes of `from` to `to`; both may be touched up to kWord bytes
 // past `to` and `from` when `size` fits in a word.
 inline void copy_padded(char* to, const char* from, std::size_t size) {
@@ -29,6 +31,7 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
                         bool refuse_type_member_first) {
     refuse_type_member_first_ = refuse_type_member_first;
     steps_.clear();
+    step_names_.clear();
     keys_.clear();
     const KeyStructure::Block& b = structure.block(block);
     node_taken_.assign(b.nodes, 0);
@@ -41,6 +44,7 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
             if (frames.size() > 1) {
                 steps_[frame.open].skip = static_cast<std::uint32_t>(steps_.size() + 1);
                 steps_.push_back(Step{0, 0, 0, static_cast<std::uint32_t>(steps_.size() + 1), Kind::Close, 0});
+                step_names_.emplace_back();
             }
             frames.pop_back();
             continue;
@@ -69,6 +73,7 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
             }
         }
         steps_.push_back(step);
+        step_names_.push_back(member_names[step.column]);
     }
     keys_.append(kWord, '\0');
 }
@@ -85,16 +90,38 @@ void RowTemplate::make_room(Bytes& out, std::size_t need) {
 bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
     text_ = block.text.data();
     text_size_ = block.text.size();
+    restored_ = false;
+    if (block.leaves != nullptr && bind(block, block.leaves)) {
+        if (write_rows<true>(block, out, nested)) {
+            restored_ = true;
+            return true;
+        }
+    }
+    bind(block, nullptr);
+    return write_rows<false>(block, out, nested);
+}
+
+bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
+    leaves_ = leaves;
     bound_.clear();
     row_room_ = 2 * kWord;
-    for (const Step& step : steps_) {
+    const std::uint64_t lengths = leaves != nullptr ? leaves->name_lengths() : 0;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const Step& step = steps_[i];
+        // An object among a row's members makes it no leaf.
+        if (leaves != nullptr && step.kind != Kind::Leaf) return false;
         const bool close = step.kind == Kind::Close;
         const ColumnRefs column = close ? ColumnRefs{} : block.columns[step.column];
         const std::uint32_t longest = column.longest;
         const bool whole = step.kind == Kind::Leaf && step.flags == 0 && step.key_size <= kWord && column.whole_words;
-        bound_.push_back(Bound{column.cells, keys_.data() + step.key, step.key_size, step.skip,
-                               whole ? Kind::ShortLeaf : step.kind, step.flags, column.packed});
-        row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, 4);
+        std::size_t field = LeafValues::kNoField;
+        if (leaves != nullptr && (lengths >> std::min<std::size_t>(step_names_[i].size(), 63) & 1) != 0)
+            field = leaves->field(step_names_[i]);
+        const Kind kind = field != LeafValues::kNoField ? Kind::Restored : whole ? Kind::ShortLeaf : step.kind;
+        bound_.push_back(Bound{column.cells, keys_.data() + step.key, step.key_size, step.skip, kind, step.flags,
+                               column.packed, field});
+        const std::size_t value_room = kind == Kind::Restored ? date_utils::kMaxUnitsText : 4;
+        row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, value_room);
     }
     // The object form's names, escaped once.
     names_.clear();
@@ -108,7 +135,11 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
     }
     names_.append(kWord, '\0');
     row_room_ += longest_name;
+    return true;
+}
 
+template <bool kRestore>
+bool RowTemplate::write_rows(const Block& block, Bytes& out, NestedWriter nested) {
     const std::size_t base = out.size();
     append_uninitialized(out, block.reserve + row_room_);
     w_ = out.data() + base;
@@ -123,7 +154,7 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
             copy_padded(w_, names_.data() + start, name_ends_[row] - start);
             w_ += name_ends_[row] - start;
         }
-        if (!write_row(row, out, nested)) {
+        if (!write_row<kRestore>(row, out, nested)) {
             out.resize(base);
             return false;
         }
@@ -136,6 +167,7 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
 
 // Each object's members are written with a comma before each; the first
 // member's comma then becomes the object's brace ("{}" when none came).
+template <bool kRestore>
 bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
     const Bound* const steps = bound_.data();
     const std::size_t count = bound_.size();
@@ -149,10 +181,32 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
             const ValueRef value = step.at(row);
             ++i;
             if (value.size == 0) continue;
+            if (kRestore && is_container(text_[value.offset])) return false;
             std::memcpy(w, step.key, kWord);
             w += step.key_size;
             std::memcpy(w, text_ + value.offset, kWord);
             w += value.size;
+            continue;
+        }
+        if constexpr (kRestore) {
+            // Only leaves here: each member a scalar, each field's value restored.
+            const ValueRef value = step.at(row);
+            ++i;
+            if (value.size == 0) continue;
+            const char* const text = text_ + value.offset;
+            if (value.size == ValueRef::kBlock || is_container(*text)) return false;
+            if ((step.flags & kTypeMember) && w == open) return false;
+            copy_padded(w, step.key, step.key_size);
+            w += step.key_size;
+            std::string_view restored;
+            char buf[date_utils::kMaxUnitsText];
+            if (step.kind == Kind::Restored) {
+                if (leaves_->restore_value(step.field, text, text + value.size, buf, restored) != text + value.size)
+                    return false;
+            }
+            if (restored.empty()) restored = std::string_view(text, value.size);
+            std::memcpy(w, restored.data(), restored.size());
+            w += restored.size();
             continue;
         }
         if (step.kind == Kind::Close) [[unlikely]] {

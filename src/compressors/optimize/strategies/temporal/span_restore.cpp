@@ -133,6 +133,14 @@ element:
     goto after_value;
 
 open: {
+    if (restored_met_ < rules_.restored.size() && p == text_.data() + rules_.restored[restored_met_].begin) {
+        // Written restored by the decoder before: rows of leaves, two levels
+        // at most, copied as they stand.
+        if (depth + 2 >= Tokenizer::kMaxDepth) return stop(Step::GiveUp);
+        deepest_ = std::max(deepest_, depth + 2);
+        p = text_.data() + rules_.restored[restored_met_++].end;
+        goto after_value;
+    }
     const bool object = *p == '{';
     const char* const opened = p + 1;
     const auto out_open = static_cast<std::size_t>(at - sink.data) + static_cast<std::size_t>(opened - run);

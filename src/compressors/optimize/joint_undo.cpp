@@ -1,0 +1,57 @@
+// Columnar then temporal undone together: the temporal header read first, its leaf rules applied as the columnar
+// rows are written, the temporal reading then copying those rows; anything unsure left to the two undone in turn.
+#include "compressors/optimize/joint_undo.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "compressors/optimize/strategies/columnar/rebuild.hpp"
+#include "compressors/optimize/strategies/temporal/mod.hpp"
+
+namespace tovak::optimize {
+
+namespace {
+
+// The one restored container of `rows` when it is all of the wrapper's
+// document, {"_t":header,"_a":container} with nothing else: the temporal
+// reading would then copy it alone.
+std::optional<TextRange> whole_document(BytesView rows, std::size_t header_end, const std::vector<TextRange>& restored) {
+    constexpr BytesView kArrayMember = R"(,"_a":)";
+    if (restored.size() != 1) return std::nullopt;
+    const TextRange document = restored.front();
+    if (document.begin != header_end + kArrayMember.size() || document.end + 1 != rows.size() || rows.back() != '}' ||
+        rows.substr(header_end, kArrayMember.size()) != kArrayMember)
+        return std::nullopt;
+    return document;
+}
+
+}  // namespace
+
+std::optional<Bytes> undo_columnar_then_temporal(BytesView text) {
+    const std::optional<temporal::KeyValueLeaves> leaves = temporal::key_value_leaves(text);
+    if (!leaves) return std::nullopt;
+    std::vector<TextRange> restored;
+    std::optional<Bytes> rows = columnar::decode_in_one_walk(text, leaves->values.get(), &restored);
+    if (!rows) return std::nullopt;
+    if (restored.empty()) {
+        // Nothing restored early: the text is the columnar one, read as usual.
+        Result<Bytes> undone = TemporalStrategy().decompress(*rows);
+        if (!undone) return std::nullopt;
+        return std::move(*undone);
+    }
+    // The temporal reading must find the header whose rules restored the rows.
+    if (rows->size() < leaves->header_end || std::memcmp(rows->data(), text.data(), leaves->header_end) != 0)
+        return std::nullopt;
+    if (const std::optional<TextRange> document = whole_document(*rows, leaves->header_end, restored)) {
+        // The wrapper's document is rows restored already: it is the result, moved to the front.
+        const std::size_t size = document->end - document->begin;
+        std::memmove(rows->data(), rows->data() + document->begin, size);
+        rows->resize(size);
+        return rows;
+    }
+    Result<std::optional<Bytes>> undone = temporal::decompress_segment(*rows, temporal::Reading::OnePass, restored);
+    if (!undone || !*undone) return std::nullopt;
+    return std::move(**undone);
+}
+
+}  // namespace tovak::optimize
