@@ -32,6 +32,7 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
     refuse_type_member_first_ = refuse_type_member_first;
     steps_.clear();
     step_names_.clear();
+    fields_of_ = nullptr;
     keys_.clear();
     const KeyStructure::Block& b = structure.block(block);
     node_taken_.assign(b.nodes, 0);
@@ -105,7 +106,15 @@ bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
     leaves_ = leaves;
     bound_.clear();
     row_room_ = 2 * kWord;
-    const std::uint64_t lengths = leaves != nullptr ? leaves->name_lengths() : 0;
+    if (leaves != nullptr && fields_of_ != leaves) {
+        step_fields_.clear();
+        const std::uint64_t lengths = leaves->name_lengths();
+        for (const BytesView name : step_names_) {
+            const bool known = (lengths >> std::min<std::size_t>(name.size(), 63) & 1) != 0;
+            step_fields_.push_back(known ? leaves->field(name) : LeafValues::kNoField);
+        }
+        fields_of_ = leaves;
+    }
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         const Step& step = steps_[i];
         // An object among a row's members makes it no leaf.
@@ -114,9 +123,7 @@ bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
         const ColumnRefs column = close ? ColumnRefs{} : block.columns[step.column];
         const std::uint32_t longest = column.longest;
         const bool whole = step.kind == Kind::Leaf && step.flags == 0 && step.key_size <= kWord && column.whole_words;
-        std::size_t field = LeafValues::kNoField;
-        if (leaves != nullptr && (lengths >> std::min<std::size_t>(step_names_[i].size(), 63) & 1) != 0)
-            field = leaves->field(step_names_[i]);
+        const std::size_t field = leaves != nullptr ? step_fields_[i] : LeafValues::kNoField;
         const Kind kind = field != LeafValues::kNoField ? Kind::Restored : whole ? Kind::ShortLeaf : step.kind;
         bound_.push_back(Bound{column.cells, keys_.data() + step.key, step.key_size, step.skip, kind, step.flags,
                                column.packed, field});

@@ -108,6 +108,9 @@ private:
 
     std::vector<Step> steps_;
     std::vector<BytesView> step_names_;  // each step's member name, decoded
+    // Each step's field under `fields_of_`, looked up once per key set.
+    std::vector<std::size_t> step_fields_;
+    const LeafValues* fields_of_ = nullptr;
     std::vector<Bound> bound_;
     Bytes keys_;  // every step's member-name text, padded for whole-word copies
     std::vector<std::uint8_t> node_taken_;
