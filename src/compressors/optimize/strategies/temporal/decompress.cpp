@@ -199,6 +199,26 @@ public:
     const char* restore_value(std::size_t id, const char* p, const char* end, char (&buf)[date_utils::kMaxUnitsText],
                               std::string_view& text) const override {
         const Rule& rule = rules_[id];
+        if (rule.kind == Rule::Kind::Packed) {
+            // The common case read inline: a dictionary index of a few plain digits.
+            std::uint64_t index = 0;
+            const char* q = p;
+            while (q != end && q - p < 10 && fast::is_digit(*q)) index = 10 * index + static_cast<unsigned char>(*q++ - '0');
+            const bool plain = q != p && (*p != '0' || q - p == 1) &&
+                               (q == end || (!fast::is_digit(*q) && *q != '.' && (*q | 0x20) != 'e'));
+            if (plain && index < rule.entries) {
+                const std::optional<std::int64_t>& entry = rule.row[index];
+                text = entry ? entry_text(rule.packed, index, *entry) : std::string_view("null");
+                return q;
+            }
+        }
+        return restore_other_value(id, p, end, buf, text);
+    }
+
+    // restore_value for every value but a plain dictionary index.
+    [[gnu::noinline]] const char* restore_other_value(std::size_t id, const char* p, const char* end,
+                                                      char (&buf)[date_utils::kMaxUnitsText], std::string_view& text) const {
+        const Rule& rule = rules_[id];
         text = {};
         if (*p == 'n' || rule.kind == Rule::Kind::Copy) return fast::skip_scalar(p, end);
         if (*p != '-' && !fast::is_digit(*p)) return nullptr;
