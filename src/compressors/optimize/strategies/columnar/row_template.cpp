@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "huge_pages.hpp"
+
 namespace tovak::optimize::columnar {
 
 namespace {
@@ -79,11 +81,19 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
     keys_.append(kWord, '\0');
 }
 
+// Room for `n` more bytes at the end of `out`; a buffer moved to fresh memory
+// asks for huge pages there, as the walk's own buffer does.
+void RowTemplate::grow(Bytes& out, std::size_t n) {
+    const char* const before = out.data();
+    append_uninitialized(out, n);
+    if (out.data() != before) advise_huge_pages(out.data(), out.capacity());
+}
+
 void RowTemplate::make_room(Bytes& out, std::size_t need) {
     const std::size_t used = static_cast<std::size_t>(w_ - out.data());
     out.resize(used);
     // The whole capacity, so that the next rows find room without asking.
-    append_uninitialized(out, std::max(need, out.capacity() - used));
+    grow(out, std::max(need, out.capacity() - used));
     w_ = out.data() + used;
     limit_ = out.data() + out.size();
 }
@@ -148,7 +158,7 @@ bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
 template <bool kRestore>
 bool RowTemplate::write_rows(const Block& block, Bytes& out, NestedWriter nested) {
     const std::size_t base = out.size();
-    append_uninitialized(out, block.reserve + row_room_);
+    grow(out, block.reserve + row_room_);
     w_ = out.data() + base;
     limit_ = out.data() + out.size();
     const bool object_form = !block.names.empty();
