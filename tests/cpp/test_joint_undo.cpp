@@ -17,17 +17,23 @@ using namespace tovak::optimize;
 
 namespace {
 
-// What the joint reading gives: "none", or the text, which must be what the
-// two give in turn.
+std::string outcome(const Result<tovak::Bytes>& r) { return r ? "ok: " + *r : "error: " + r.error().display(); }
+
+// What the joint reading gives: "none" (the text handed back as it was, or
+// let go), or what the two undone in turn give, errors included ("same").
 std::string joint_outcome(std::string_view input) {
     const ExactBuffer text(input);
-    const std::optional<tovak::Bytes> joint = undo_columnar_then_temporal(text.view());
-    if (!joint) return "none";
+    JointUndo joint = undo_columnar_then_temporal(tovak::Bytes(text.view()));
+    if (!joint.undone) {
+        if (joint.text && *joint.text != input) return "declined with another text";
+        return "none";
+    }
+    if (joint.text) return "a text handed back beside the result";
     const Result<tovak::Bytes> columnar = ColumnarStrategy().decompress(text.view());
-    if (!columnar) return "joint gave a text where the columnar undo fails: " + columnar.error().display();
+    if (!columnar) return "joint gave a result where the columnar undo fails: " + columnar.error().display();
     const Result<tovak::Bytes> temporal = TemporalStrategy().decompress(*columnar);
-    if (!temporal) return "joint gave a text where the temporal undo fails: " + temporal.error().display();
-    if (*temporal != *joint) return "joint differs:\n" + *joint + "\n---\n" + *temporal;
+    if (outcome(temporal) != outcome(*joint.undone))
+        return "joint differs:\n" + outcome(*joint.undone) + "\n---\n" + outcome(temporal);
     return "same";
 }
 
@@ -144,7 +150,10 @@ TEST(JointUndo, EdgeCases) {
         {"container_value", header + R"("_a":{"_y":"columnar","_k":["at","o"],"_c":[[1,2],[{"at":3},4]]}})", "same"},
         {"path_keys", header + R"("_a":{"_y":"columnar","_k":["at",["o","at"]],"_c":[[1,2],[3,4]]}})", "same"},
         // A field's value that the temporal reading fails on: its error is the two's.
-        {"unfit_value", header + R"("_a":{"_y":"columnar","_k":["at"],"_c":[[1,"2024-01-01"]]}})", "none"},
+        {"unfit_value", header + R"("_a":{"_y":"columnar","_k":["at"],"_c":[[1,"2024-01-01"]]}})", "same"},
+        {"unfit_beside_restored",
+         header + R"("a":{"_y":"columnar","_k":["at"],"_c":[[1]]},"b":{"_y":"columnar","_k":["at"],"_c":[[1,"x"]]}})",
+         "none"},
         {"not_a_wrapper", R"({"_a":{"_y":"columnar","_k":["at"],"_c":[[1]]}})", "none"},
         {"rows_mode", R"({"_t":{"_k":["at"],"_f":{"at":"d"},"_m":"obj"},"_a":{"_y":"columnar","_k":["at"],"_c":[[1]]}})",
          "none"},
@@ -156,7 +165,17 @@ TEST(JointUndo, EdgeCases) {
         {"members", header + R"("a":{"_y":"columnar","_k":["at"],"_c":[[1]]},"z":{"at":2}})", "same"},
         {"deep", std::string(180, '[') + "1" + std::string(180, ']'), "none"},
     };
-    for (const auto& c : cases) EXPECT_EQ(joint_outcome(c.text), c.expected) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(joint_outcome(c.text), c.expected) << c.name;
+        // The decoder takes the joint reading, or after its decline reads the payload again.
+        CompressedOutput output{CompressMeta{{"temporal", "columnar"}}, c.text};
+        const Result<tovak::Bytes> columnar = ColumnarStrategy().decompress(c.text);
+        const std::string expected = columnar ? outcome(TemporalStrategy().decompress(*columnar)) : outcome(columnar);
+        EXPECT_EQ(outcome(Compressor().decompress(output)), expected) << c.name;
+        const Result<tovak::Bytes> container = CompressedOutput::serialize(output);
+        ASSERT_TRUE(container.has_value());
+        EXPECT_EQ(outcome(Compressor().decompress_from_bytes(*container)), expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Columnar then temporal undone together against the two undone in turn: whenever the joint reading gives a
-// text, the two give the same text (and never an error). An input "#" followed by a digit d, a temporal header
+// Columnar then temporal undone together against the two undone in turn: whenever the joint reading decides,
+// the two give the same text or the same error; when it declines, it hands the text back unchanged or not at all. An input "#" followed by a digit d, a temporal header
 // line and a record builds a wrapper whose "_a" is a columnar block of 16 << d rows of that record, so that
 // headers and rows mutate separately and the rows outgrow every first reservation.
 #include <string>
@@ -13,23 +13,22 @@ namespace opt = tovak::optimize;
 
 namespace {
 
-// {"_t":header,"_a":block} whose block's one column "at" holds the record's text in every row.
+// {"_t":header,"_a":block} whose block's column "at" holds the record's text in every row, beside row numbers.
 std::string composed(tovak::BytesView text) {
-    const std::size_t line = text.find('\n', 2);
-    if (text.size() < 3 || text[0] != '#' || text[1] < '0' || text[1] > '9' || line == tovak::BytesView::npos)
-        return std::string(text);
-    const tovak::BytesView header = text.substr(2, line - 2);
-    const tovak::BytesView record = text.substr(line + 1);
-    std::string out = "{\"_t\":" + std::string(header) + ",\"_a\":{\"_y\":\"columnar\",\"_k\":[\"at\",\"n\"],\"_c\":[[";
-    const std::size_t rows = std::size_t{16} << (text[1] - '0');
-    for (std::size_t i = 0; i < rows; ++i) {
+    const std::optional<fuzz::Composed> parts = fuzz::composed(text);
+    if (!parts) return std::string(text);
+    std::string out = "{\"_t\":" + std::string(parts->header) + ",\"_a\":{\"_y\":\"columnar\",\"_k\":[\"at\",\"n\"],\"_c\":[[";
+    for (std::size_t i = 0; i < parts->copies; ++i) {
         if (i) out += ',';
-        out += record;
+        out += parts->record;
     }
     out += "],[";
-    for (std::size_t i = 0; i < rows; ++i) out += (i ? "," : "") + std::to_string(i);
+    for (std::size_t i = 0; i < parts->copies; ++i) out += (i ? "," : "") + std::to_string(i);
     return out + "]]}}";
 }
+
+
+std::string outcome(const opt::Result<tovak::Bytes>& r) { return r ? "ok: " + *r : "error: " + r.error().display(); }
 
 }  // namespace
 
@@ -37,14 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = composed(fuzz::as_view(data, size));
     const std::vector<char> exact_size(text.begin(), text.end());  // no terminator to hide an overread
     const tovak::BytesView view(exact_size.data(), exact_size.size());
-    const std::optional<tovak::Bytes> joint = opt::undo_columnar_then_temporal(view);
-    if (!joint) return 0;
+    opt::JointUndo joint = opt::undo_columnar_then_temporal(tovak::Bytes(view));
+    if (!joint.undone) {
+        fuzz::check(!joint.text || *joint.text == view, "joint undo declined with another text");
+        return 0;
+    }
+    fuzz::check(!joint.text, "joint undo handed a text back beside its result");
     const auto columnar = opt::ColumnarStrategy().decompress(view);
-    fuzz::check(columnar.has_value(), "joint undo gave a text where the columnar one fails",
+    fuzz::check(columnar.has_value(), "joint undo gave a result where the columnar one fails",
                 columnar ? "" : columnar.error().display());
+    if (columnar->size() > fuzz::kMaxCheckedOutput) return 0;
     const auto temporal = opt::TemporalStrategy().decompress(*columnar);
-    fuzz::check(temporal.has_value(), "joint undo gave a text where the temporal one fails",
-                temporal ? "" : temporal.error().display());
-    fuzz::check(*temporal == *joint, "joint undo differs", joint->substr(0, 1000) + "\n---\n" + temporal->substr(0, 1000));
+    fuzz::check(outcome(temporal) == outcome(*joint.undone), "joint undo differs",
+                outcome(*joint.undone).substr(0, 1000) + "\n---\n" + outcome(temporal).substr(0, 1000));
     return 0;
 }

@@ -47,7 +47,9 @@ CompressedOutput Compressor::compress(BytesView json) const {
     return CompressedOutput{std::move(rewrite.meta), rewrite.kept ? std::move(*rewrite.kept) : Bytes(json)};
 }
 
-Result<Bytes> Compressor::decompress(const CompressedOutput& output) const { return undo(output.meta, output.data); }
+Result<Bytes> Compressor::decompress(const CompressedOutput& output) const {
+    return undo(output.meta, output.data, [&]() -> Result<Bytes> { return output.data; });
+}
 
 // Whether the rewrites are exactly temporal then columnar, done by this
 // library's own strategies, whose undoing the two can then share.
@@ -66,9 +68,15 @@ bool Compressor::undone_together(const CompressMeta& meta) const {
            dynamic_cast<const ColumnarStrategy*>(columnar) != nullptr;
 }
 
-Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
+Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current, const std::function<Result<Bytes>()>& read_again) const {
     if (undone_together(meta)) {
-        if (std::optional<Bytes> undone = undo_columnar_then_temporal(current)) return std::move(*undone);
+        JointUndo joint = undo_columnar_then_temporal(std::move(current));
+        if (joint.undone) return std::move(*joint.undone);
+        if (joint.text) {
+            current = std::move(*joint.text);
+        } else {
+            TOVAK_TRY_ASSIGN(current, read_again());
+        }
     }
     // A strategy's decompress depends on nothing but the text, so once it has
     // left the text as it was it would leave it so again: its repeats are
@@ -117,11 +125,15 @@ Result<void> Compressor::decompress_from_bytes(BytesView data, OutputSink& out) 
     TOVAK_TRY_ASSIGN(ContainerParts parts, CompressedOutput::read_parts(data));
     // Nothing to undo: the payload decodes straight into the result.
     if (parts.meta.strategies.empty()) return decode_payload(parts.payload, out);
-    Bytes text;
-    BytesSink text_sink(text);
-    TOVAK_TRY(decode_payload(parts.payload, text_sink));
+    const auto read = [&]() -> Result<Bytes> {
+        Bytes text;
+        BytesSink text_sink(text);
+        TOVAK_TRY(decode_payload(parts.payload, text_sink));
+        return text;
+    };
+    TOVAK_TRY_ASSIGN(Bytes text, read());
     // undo frees the payload as soon as a rewrite is undone, before this last copy.
-    TOVAK_TRY_ASSIGN(const Bytes restored, undo(parts.meta, std::move(text)));
+    TOVAK_TRY_ASSIGN(const Bytes restored, undo(parts.meta, std::move(text), read));
     put(out, restored);
     return {};
 }

@@ -27,31 +27,29 @@ std::optional<TextRange> whole_document(BytesView rows, std::size_t header_end, 
 
 }  // namespace
 
-std::optional<Bytes> undo_columnar_then_temporal(BytesView text) {
+JointUndo undo_columnar_then_temporal(Bytes text) {
     const std::optional<temporal::KeyValueLeaves> leaves = temporal::key_value_leaves(text);
-    if (!leaves) return std::nullopt;
+    if (!leaves) return {std::nullopt, std::move(text)};
     std::vector<TextRange> restored;
     std::optional<Bytes> rows = columnar::decode_in_one_walk(text, leaves->values.get(), &restored);
-    if (!rows) return std::nullopt;
-    if (restored.empty()) {
-        // Nothing restored early: the text is the columnar one, read as usual.
-        Result<Bytes> undone = TemporalStrategy().decompress(*rows);
-        if (!undone) return std::nullopt;
-        return std::move(*undone);
-    }
+    if (!rows) return {std::nullopt, std::move(text)};
     // The temporal reading must find the header whose rules restored the rows.
-    if (rows->size() < leaves->header_end || std::memcmp(rows->data(), text.data(), leaves->header_end) != 0)
-        return std::nullopt;
+    if (!restored.empty() &&
+        (rows->size() < leaves->header_end || std::memcmp(rows->data(), text.data(), leaves->header_end) != 0))
+        return {std::nullopt, std::move(text)};
+    Bytes().swap(text);
+    // Nothing restored early: the rows are the columnar undo's, read as usual.
+    if (restored.empty()) return {TemporalStrategy().decompress(*rows), std::nullopt};
     if (const std::optional<TextRange> document = whole_document(*rows, leaves->header_end, restored)) {
         // The wrapper's document is rows restored already: it is the result, moved to the front.
         const std::size_t size = document->end - document->begin;
         std::memmove(rows->data(), rows->data() + document->begin, size);
         rows->resize(size);
-        return rows;
+        return {std::move(*rows), std::nullopt};
     }
     Result<std::optional<Bytes>> undone = temporal::decompress_segment(*rows, temporal::Reading::OnePass, restored);
-    if (!undone || !*undone) return std::nullopt;
-    return std::move(**undone);
+    if (!undone || !*undone) return {};
+    return {std::move(**undone), std::nullopt};
 }
 
 }  // namespace tovak::optimize

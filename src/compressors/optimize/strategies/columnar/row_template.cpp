@@ -17,6 +17,9 @@ constexpr BytesView kTypeMemberText = R"(,"_y":)";
 
 bool is_container(char c) { return c == '{' || c == '['; }
 
+// The most a block's rows make room for at first beyond its estimate.
+constexpr std::size_t kMaxRestoredRoom = std::size_t{1} << 28;
+
 // `size` bytes of `from` to `to`; both may be touched up to kWord bytes
 // past `to` and `from` when `size` fits in a word.
 inline void copy_padded(char* to, const char* from, std::size_t size) {
@@ -116,6 +119,7 @@ bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
     leaves_ = leaves;
     bound_.clear();
     row_room_ = 2 * kWord;
+    restored_room_ = 0;
     if (leaves != nullptr && fields_of_ != leaves) {
         step_fields_.clear();
         const std::uint64_t lengths = leaves->name_lengths();
@@ -139,6 +143,7 @@ bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
                                column.packed, field});
         const std::size_t value_room = kind == Kind::Restored ? date_utils::kMaxUnitsText : 4;
         row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, value_room);
+        restored_room_ += kind == Kind::Restored ? date_utils::kMaxUnitsText : 0;
     }
     // The object form's names, escaped once.
     names_.clear();
@@ -158,7 +163,11 @@ bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
 template <bool kRestore>
 bool RowTemplate::write_rows(const Block& block, Bytes& out, NestedWriter nested) {
     const std::size_t base = out.size();
-    grow(out, block.reserve + row_room_);
+    // Restored values outgrow what the block's estimate counted for them:
+    // room for the longest, so that the rows are not moved while written
+    // (room not written is never touched).
+    const std::size_t restored = std::min(restored_room_ * block.rows, kMaxRestoredRoom);
+    grow(out, block.reserve + restored + row_room_);
     w_ = out.data() + base;
     limit_ = out.data() + out.size();
     const bool object_form = !block.names.empty();

@@ -127,6 +127,7 @@ private:
     const char* text_ = nullptr;
     std::size_t text_size_ = 0;
     std::size_t row_room_ = 0;  // the most one row writes, besides blocks among its values
+    std::size_t restored_room_ = 0;  // the most one row's restored values write
     char* w_ = nullptr;
     char* limit_ = nullptr;
 };
