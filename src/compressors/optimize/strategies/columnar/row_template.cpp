@@ -17,8 +17,6 @@ constexpr BytesView kTypeMemberText = R"(,"_y":)";
 
 bool is_container(char c) { return c == '{' || c == '['; }
 
-// The most a block's rows make room for at first beyond its estimate.
-constexpr std::size_t kMaxRestoredRoom = std::size_t{1} << 28;
 
 // `size` bytes of `from` to `to`; both may be touched up to kWord bytes
 // past `to` and `from` when `size` fits in a word.
@@ -84,19 +82,22 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
     keys_.append(kWord, '\0');
 }
 
-// Room for `n` more bytes at the end of `out`; a buffer moved to fresh memory
-// asks for huge pages there, as the walk's own buffer does.
-void RowTemplate::grow(Bytes& out, std::size_t n) {
+// Room for `n` more bytes at the end of `out`. A buffer moved to fresh memory
+// asks for huge pages under its first `expected` bytes but the last huge page
+// they reach (a huge page touched is held whole), as the temporal output does.
+void RowTemplate::grow(Bytes& out, std::size_t n, std::size_t expected) {
     const char* const before = out.data();
     append_uninitialized(out, n);
-    if (out.data() != before) advise_huge_pages(out.data(), out.capacity());
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (out.data() != before && expected > kHugePage)
+        advise_huge_pages(out.data(), std::min(out.capacity(), expected - kHugePage));
 }
 
 void RowTemplate::make_room(Bytes& out, std::size_t need) {
     const std::size_t used = static_cast<std::size_t>(w_ - out.data());
     out.resize(used);
     // The whole capacity, so that the next rows find room without asking.
-    grow(out, std::max(need, out.capacity() - used));
+    grow(out, std::max(need, out.capacity() - used), 0);
     w_ = out.data() + used;
     limit_ = out.data() + out.size();
 }
@@ -164,10 +165,11 @@ template <bool kRestore>
 bool RowTemplate::write_rows(const Block& block, Bytes& out, NestedWriter nested) {
     const std::size_t base = out.size();
     // Restored values outgrow what the block's estimate counted for them:
-    // room for the longest, so that the rows are not moved while written
-    // (room not written is never touched).
-    const std::size_t restored = std::min(restored_room_ * block.rows, kMaxRestoredRoom);
-    grow(out, block.reserve + restored + row_room_);
+    // room for the longest, so that the rows are mostly not moved while
+    // written (room not written is never touched), within a bound of the
+    // estimate, which is bounded by the block's length.
+    const std::size_t restored = std::min(restored_room_ * block.rows, 2 * block.reserve);
+    grow(out, block.reserve + restored + row_room_, base + block.reserve);
     w_ = out.data() + base;
     limit_ = out.data() + out.size();
     const bool object_form = !block.names.empty();

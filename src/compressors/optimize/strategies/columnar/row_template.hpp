@@ -105,7 +105,7 @@ private:
     bool bind(const Block& block, const LeafValues* leaves);
     // Room for `need` more bytes at `w_`, growing `out` when short.
     void make_room(Bytes& out, std::size_t need);
-    static void grow(Bytes& out, std::size_t n);
+    static void grow(Bytes& out, std::size_t n, std::size_t expected);
 
     std::vector<Step> steps_;
     std::vector<BytesView> step_names_;  // each step's member name, decoded
