@@ -29,6 +29,7 @@ std::string joint_outcome(std::string_view input) {
         return "none";
     }
     if (joint.text) return "a text handed back beside the result";
+    if (*joint.undone) joint.undone->value().erase(0, joint.begin);
     const Result<tovak::Bytes> columnar = ColumnarStrategy().decompress(text.view());
     if (!columnar) return "joint gave a result where the columnar undo fails: " + columnar.error().display();
     const Result<tovak::Bytes> temporal = TemporalStrategy().decompress(*columnar);

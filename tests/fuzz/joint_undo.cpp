@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::check(!joint.text, "joint undo handed a text back beside its result");
+    if (*joint.undone) joint.undone->value().erase(0, joint.begin);
     const auto columnar = opt::ColumnarStrategy().decompress(view);
     fuzz::check(columnar.has_value(), "joint undo gave a result where the columnar one fails",
                 columnar ? "" : columnar.error().display());

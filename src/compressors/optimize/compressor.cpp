@@ -48,7 +48,9 @@ CompressedOutput Compressor::compress(BytesView json) const {
 }
 
 Result<Bytes> Compressor::decompress(const CompressedOutput& output) const {
-    return undo(output.meta, output.data, [&]() -> Result<Bytes> { return output.data; });
+    TOVAK_TRY_ASSIGN(Undone undone, undo(output.meta, output.data, [&]() -> Result<Bytes> { return output.data; }));
+    undone.text.erase(0, undone.begin);
+    return std::move(undone.text);
 }
 
 // Whether the rewrites are exactly temporal then columnar, done by this
@@ -68,10 +70,14 @@ bool Compressor::undone_together(const CompressMeta& meta) const {
            dynamic_cast<const ColumnarStrategy*>(columnar) != nullptr;
 }
 
-Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current, const std::function<Result<Bytes>()>& read_again) const {
+Result<Compressor::Undone> Compressor::undo(const CompressMeta& meta, Bytes current,
+                                            const std::function<Result<Bytes>()>& read_again) const {
     if (undone_together(meta)) {
         JointUndo joint = undo_columnar_then_temporal(std::move(current));
-        if (joint.undone) return std::move(*joint.undone);
+        if (joint.undone) {
+            TOVAK_TRY_ASSIGN(Bytes text, std::move(*joint.undone));
+            return Undone{std::move(text), joint.begin};
+        }
         if (joint.text) {
             current = std::move(*joint.text);
         } else {
@@ -105,7 +111,7 @@ Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current, const st
             settled.clear();
         }
     }
-    return current;
+    return Undone{std::move(current), 0};
 }
 
 Result<Bytes> Compressor::compress_to_bytes(BytesView json) const {
@@ -133,8 +139,8 @@ Result<void> Compressor::decompress_from_bytes(BytesView data, OutputSink& out) 
     };
     TOVAK_TRY_ASSIGN(Bytes text, read());
     // undo frees the payload as soon as a rewrite is undone, before this last copy.
-    TOVAK_TRY_ASSIGN(const Bytes restored, undo(parts.meta, std::move(text), read));
-    put(out, restored);
+    TOVAK_TRY_ASSIGN(const Undone restored, undo(parts.meta, std::move(text), read));
+    put(out, BytesView(restored.text).substr(restored.begin));
     return {};
 }
 

@@ -41,11 +41,9 @@ JointUndo undo_columnar_then_temporal(Bytes text) {
     // Nothing restored early: the rows are the columnar undo's, read as usual.
     if (restored.empty()) return {TemporalStrategy().decompress(*rows), std::nullopt};
     if (const std::optional<TextRange> document = whole_document(*rows, leaves->header_end, restored)) {
-        // The wrapper's document is rows restored already: it is the result, moved to the front.
-        const std::size_t size = document->end - document->begin;
-        std::memmove(rows->data(), rows->data() + document->begin, size);
-        rows->resize(size);
-        return {std::move(*rows), std::nullopt};
+        // The wrapper's document is rows restored already: it is the result, where it stands.
+        rows->resize(document->end);
+        return {std::move(*rows), std::nullopt, document->begin};
     }
     Result<std::optional<Bytes>> undone = temporal::decompress_segment(*rows, temporal::Reading::OnePass, restored);
     if (!undone || !*undone) return {};

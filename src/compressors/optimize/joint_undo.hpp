@@ -1,6 +1,7 @@
 // Undoing the columnar rewrite and then the temporal one together, where sure.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "bytes.hpp"
@@ -15,6 +16,8 @@ struct JointUndo {
     // On a decline: the text as it was given, or nothing once it was let go
     // (the caller then reads it again).
     std::optional<Bytes> text;
+    // Where the result starts in its text: what stands before it is not part of it.
+    std::size_t begin = 0;
 };
 
 // Undoes the columnar rewrite and then the temporal one for `text` in less
