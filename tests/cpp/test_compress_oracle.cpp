@@ -94,3 +94,50 @@ TEST(CompressOracleTest, LongRowsGiveWhatTheyGaveBefore) {
         }
     }
 }
+
+// Many distinct member names, a few of them holding dates: more names than any
+// first reservation of the temporal scan's per-name state, lookalikes and
+// escaped names among them, and records that share their names so that the
+// rewrite is kept.
+TEST(CompressOracleTest, ManyDistinctNamesGiveWhatTheyGaveBefore) {
+    Tally tally;
+    for (const int count : {300, 5000, 70000}) {
+        for (const bool dated : {true, false}) {
+            std::string text = R"({"records":[)";
+            for (int i = 0; i < 40; ++i)
+                text += std::string(i ? "," : "") + R"({"at":"2024-01-)" + std::to_string(10 + i % 9) +
+                        R"(T03:04:05Z","n":)" + std::to_string(i) + "}";
+            text += R"(],"names":[{"_t":1},{"\u0061t":"2024-02-03T01:02:03Z"},{"":1700000000})";
+            for (int i = 0; i < count; ++i) {
+                const std::string name = (i % 3 ? "name_" : "n\\u00e9_") + std::to_string(i);
+                const std::string value = dated && i % 50 == 0 ? R"("2023-0)" + std::to_string(1 + i % 9) + R"(-01")"
+                                          : i % 7 == 0        ? std::to_string(1600000000 + i)
+                                                              : R"("v")";
+                text += R"(,{")" + name + R"(":)" + value + "}";
+            }
+            text += "]}";
+            EXPECT_TRUE(agrees(text, tally)) << count << (dated ? " dated" : "");
+        }
+    }
+    EXPECT_GT(tally.rewrote[1], 0);
+}
+
+// Arrays of path records whose first records, by which the path tree gives its
+// lists room for the whole array, are far longer or far shorter than the rest:
+// the lists then outgrow that room many times over, or never fill it.
+TEST(CompressOracleTest, PathArraysThatOutgrowTheirFirstRecordsGiveWhatTheyGaveBefore) {
+    const auto record = [](int i, bool long_one) {
+        const std::string dir = "/d" + std::to_string(i % 37) + "/e" + std::to_string(i % 11);
+        if (!long_one) return R"({"path":")" + dir + "/" + std::to_string(i) + R"(","s":)" + std::to_string(i % 7) + "}";
+        return R"({"path":")" + dir + "/" + std::string(200, 'x') + std::to_string(i) + R"(","size":)" +
+               std::to_string(i) + R"(,"note":")" + std::string(300, 'n') + R"(","\u00e9":1,"_e2":true})";
+    };
+    Tally tally;
+    for (const bool long_first : {true, false}) {
+        std::string text = R"({"files":[)";
+        for (int i = 0; i < 20000; ++i) text += (i ? "," : "") + record(i, (i < 600) == long_first);
+        text += "]}";
+        EXPECT_TRUE(agrees(text, tally)) << (long_first ? "long records first" : "short records first");
+    }
+    EXPECT_EQ(tally.rewrote[0], 2);
+}

@@ -111,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"scalar_members_of_root_untouched", kAtDay + R"(,"at":5})", R"({"at":5})"},
         Case{"empty_document", kAtDay + "}", "{}"},
         Case{"a_not_last_is_object_form", kAtDay + R"(,"_a":[1],"b":2})", R"({"_a":[1],"b":2})"},
+        // "_a" restored, then again as a member: the name remembered from the
+        // end ("b") is compared with the first "at", never read past the end.
+        Case{"a_not_last_restored_again", kAtDay + R"(,"_a":[{"at":1},{"at":1},{"at":1},{"b":1}],"":0})",
+             R"({"_a":[{"at":"1970-01-02"},{"at":"1970-01-02"},{"at":"1970-01-02"},{"b":1}],"":0})"},
         Case{"document_members_named_t_and_a", kAtDay + R"(,"_t":{"at":0},"_a":{"at":1}})",
              R"({"_t":{"at":"1970-01-01"},"_a":{"at":"1970-01-02"}})"},
         Case{"scalar_document", kAtDay + R"(,"_a": 5 })", " 5"},

@@ -395,6 +395,8 @@ def small_seeds():
                         b'{"at":1,"n":"x","m":null}',
             "older_form": OLDER_FORM,
             "span_shapes": span_shapes(False),
+            # "_a" restored, then again as a member: the last record's name is remembered from near the end.
+            "restored_again": b'{"_t":{"_f":{"at":"d"},"_m":"kv"},"_a":[{"at":1},{"at":1},{"at":1},{"b":1}],"":0}',
         },
         "temporal_legacy": {
             "name_shapes": OLDER_FORM_NAMES,

@@ -7,6 +7,7 @@
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
+#include "heap_release.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -120,10 +121,11 @@ Result<Bytes> Compressor::compress_to_bytes(BytesView json) const {
 }
 
 // The frame's size is known only once it is written: the container is built
-// aside and copied, which costs the compressed size only.
+// aside and copied, which costs the compressed size only, and only while the
+// copy is made.
 Result<void> Compressor::compress_to_bytes(BytesView json, OutputSink& out) const {
-    TOVAK_TRY_ASSIGN(const Bytes container, compress_to_bytes(json));
-    put(out, container);
+    TOVAK_TRY_ASSIGN(Bytes container, compress_to_bytes(json));
+    put_releasing(out, std::move(container));
     return {};
 }
 

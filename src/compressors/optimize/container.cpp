@@ -34,8 +34,9 @@ Result<Bytes> CompressedOutput::serialize(const CompressedOutput& output) {
 
 Result<Bytes> CompressedOutput::serialize_parts(const CompressMeta& meta, BytesView data) {
     const Bytes header = write_header(meta);
+    // The frame's room is taken by zstd_compress_into, once it has readied the context.
     Bytes out;
-    out.reserve(kPrefixSize + header.size() + zstd_compress_bound(data.size()));
+    out.reserve(kPrefixSize + header.size());
     out.append(kMagic);
     out.push_back(static_cast<char>(kContainerVersion));
     const auto h = static_cast<std::uint32_t>(header.size());

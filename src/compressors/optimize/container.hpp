@@ -31,7 +31,7 @@ struct CompressedOutput {
     CompressMeta meta;
     Bytes data;  // the pipeline text before payload compression
 
-    // Writes the container in one allocation; fails only if zstd does.
+    // Writes the container with one large allocation, the frame's room; fails only if zstd does.
     [[nodiscard]] static Result<Bytes> serialize(const CompressedOutput& output);
     // The same from borrowed parts, so that a caller holding `data` as a view need not copy it.
     [[nodiscard]] static Result<Bytes> serialize_parts(const CompressMeta& meta, BytesView data);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "heap_release.hpp"
 #include "try.hpp"
 
 namespace tovak::optimize {
@@ -83,8 +84,6 @@ bool decode_in_one_pass(ZSTD_DCtx* dctx, BytesView payload, char* out, std::size
 
 }  // namespace
 
-std::size_t zstd_compress_bound(std::size_t n) { return ZSTD_compressBound(n); }
-
 // A frame's declared size is believed up to this multiple of the bytes that back
 // it: the payload, or output already decoded from the frame.
 std::size_t zstd_believable_size(std::size_t backing) {
@@ -97,6 +96,14 @@ std::size_t zstd_believable_size(std::size_t backing) {
 Result<void> zstd_compress_into(BytesView data, Bytes& out) {
     ZSTD_CCtx* cctx = thread_cctx();
     if (cctx == nullptr) return std::unexpected(OptimizeError::compression_failed("zstd: Allocation error : not enough memory"));
+    // The context's tables grow to the largest text it has compressed and are
+    // kept for later calls. New ones come from fresh pages, so what the call
+    // freed before is handed back first rather than staying resident beside them.
+    thread_local std::size_t largest_compressed = 0;
+    if (data.size() > largest_compressed) {
+        largest_compressed = data.size();
+        release_freed_memory(data.size());
+    }
     const std::size_t bound = ZSTD_compressBound(data.size());
     const std::size_t start = out.size();
     char* dst = append_uninitialized(out, bound);

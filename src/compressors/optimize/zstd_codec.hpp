@@ -10,9 +10,6 @@ namespace tovak::optimize {
 
 inline constexpr int kZstdLevel = 9;
 
-// Worst-case frame size for `n` input bytes.
-std::size_t zstd_compress_bound(std::size_t n);
-
 // Appends one zstd frame holding `data` to `out`; fails with CompressionFailed.
 [[nodiscard]] Result<void> zstd_compress_into(BytesView data, Bytes& out);
 

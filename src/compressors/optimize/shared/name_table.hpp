@@ -20,10 +20,10 @@ public:
     // The id of `name`, copying it in when it is new. Ids count from 0 in order of first sight.
     Id intern(std::string_view name) {
         const auto same = [this, name](std::size_t index) { return this->name(static_cast<Id>(index)) == name; };
-        const auto [index, added] = slots_.find_or_insert(keyed_hash::hash(name), spans_.size(), same);
+        const auto [index, added] = slots_.find_or_insert(keyed_hash::hash(name), size(), same);
         if (added) {
-            spans_.push_back(Span{bytes_.size(), name.size()});
             bytes_.append(name);
+            bounds_.push_back(bytes_.size());
         }
         return static_cast<Id>(index);
     }
@@ -36,18 +36,18 @@ public:
     }
 
     // Valid until the next new name.
-    std::string_view name(Id id) const { return std::string_view(bytes_.data() + spans_[id].start, spans_[id].size); }
-    std::size_t size() const { return spans_.size(); }
+    std::string_view name(Id id) const {
+        return std::string_view(bytes_.data() + bounds_[id], bounds_[id + 1] - bounds_[id]);
+    }
+    std::size_t size() const { return bounds_.size() - 1; }
 
 private:
-    // Every name's bytes one after the other in one buffer, so that a new name allocates nothing as a rule.
-    struct Span {
-        std::size_t start;
-        std::size_t size;
-    };
+    // Every name's bytes one after the other in one buffer, so that a new name
+    // allocates nothing as a rule. A text can hold a new name every few bytes,
+    // so a name costs little beyond its bytes: one bound and a slot of 8 bytes.
     std::string bytes_;
-    std::vector<Span> spans_;
-    HashSlots slots_{16};
+    std::vector<std::size_t> bounds_{0};  // name i runs from bounds_[i] to bounds_[i + 1]
+    BasicHashSlots<Id> slots_{16};
 };
 
 }  // namespace tovak::optimize

@@ -667,6 +667,8 @@ Result<std::optional<CompressedBlock>> ArraysCompression::object(BytesView text,
 
 bool ArraysCompression::check_owed() const { return pool_->owed; }
 
+void ArraysCompression::release() { pool_ = std::make_unique<StatePool>(); }
+
 Result<std::optional<CompressedBlock>> try_compress_array(const ArraySource& source, Placement where) {
     return ArraysCompression().array(source, where);
 }

@@ -64,6 +64,9 @@ public:
     // After a call with EarlyDecline::Owed: whether it declined early, so that
     // the decline stands only if the rest of the text reads without fault.
     bool check_owed() const;
+    // Frees the working storage, sized by the largest array so far, before
+    // memory is taken for something else; later calls start afresh.
+    void release();
 
 private:
     std::unique_ptr<StatePool> pool_;

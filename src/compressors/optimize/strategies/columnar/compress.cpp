@@ -80,6 +80,7 @@ Result<std::optional<Bytes>> splice_blocks(BytesView text, const std::vector<Ran
             return std::nullopt;
     }
     if (kept.empty() || block_marker::holds_block(text, kBlockTag)) return std::nullopt;
+    compression.release();  // the columns are not needed beside the spliced text
     return candidate_scan::splice(text, kept);
 }
 

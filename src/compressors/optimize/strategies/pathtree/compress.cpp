@@ -41,6 +41,11 @@ constexpr std::size_t kMaxLevel = static_cast<std::size_t>(Tokenizer::kMaxDepth)
 constexpr std::size_t kBlockOverhead = 3;
 // Records with at most this many attributes are checked for repeated names pairwise.
 constexpr std::size_t kPairwiseNameCheck = 16;
+// Records read before the tree's lists are given room for the whole array.
+constexpr std::size_t kRecordsBeforeReserve = 512;
+// The least text an attribute takes (`"":0,`), and a new node (a segment's byte, or a separator).
+constexpr std::size_t kLeastAttributeBytes = 5;
+constexpr std::size_t kLeastNodeBytes = 1;
 
 struct PathMember {
     std::string name;
@@ -200,10 +205,19 @@ private:
             // The names of the record before, which had no name twice.
             same_names_ = all_known && members == previous_members_;
             if (!accept_record(first_attribute)) return std::nullopt;
+            if (++records_ == kRecordsBeforeReserve) reserve_records(tok.position());
             previous_members_ = all_remembered ? members : kUnremembered;
             TOVAK_TRY_ASSIGN(next, from_token(tok.array_step()));
         }
         return tok.position();
+    }
+
+    // Room for the records the rest of the array holds if they run as long as these did, a little more.
+    void reserve_records(std::size_t position) {
+        if (position == 0 || position >= text_.size()) return;
+        const double per_byte = static_cast<double>(records_) / static_cast<double>(position);
+        const auto records = static_cast<std::size_t>(per_byte * static_cast<double>(text_.size()) * 1.05) + 16;
+        analysis_.tree.reserve(records_, records, text_.size() / kLeastAttributeBytes, text_.size() / kLeastNodeBytes);
     }
 
     enum class Member : std::uint8_t { End, Known, Unknown };
@@ -368,6 +382,7 @@ private:
     bool has_path_ = false;
     bool repeated_path_member_ = false;
     int deepest_value_ = 0;  // the deepest nesting among the record's attribute values
+    std::size_t records_ = 0;  // records accepted so far
     std::vector<std::string_view> recent_;  // by member position, the plain name met there last
     static constexpr std::size_t kUnremembered = static_cast<std::size_t>(-1);
     std::size_t previous_members_ = kUnremembered;  // members of the record before, when recent_ holds all their names

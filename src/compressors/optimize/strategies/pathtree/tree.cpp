@@ -65,6 +65,17 @@ bool TreeBuilder::add_record(std::span<const BytesView> segments, std::size_t pa
     return true;
 }
 
+void TreeBuilder::reserve(std::size_t added, std::size_t records, std::size_t most_attributes,
+                          std::size_t most_nodes) {
+    if (added == 0 || records <= added) return;
+    const double scale = static_cast<double>(records) / static_cast<double>(added);
+    const auto scaled = [scale](std::size_t size, std::size_t most) {
+        return std::min(most, static_cast<std::size_t>(static_cast<double>(size) * scale));
+    };
+    attributes_.reserve(scaled(attributes_.size(), most_attributes));
+    nodes_.reserve(scaled(nodes_.size(), most_nodes));
+}
+
 void TreeBuilder::write_root(Bytes& out) { write_node(0, out); }
 
 // The node's object as JsonWriter would write it, with its own commas.

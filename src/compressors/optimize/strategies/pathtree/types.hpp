@@ -67,6 +67,12 @@ public:
     [[nodiscard]] bool add_record(std::span<const BytesView> segments, std::size_t path_bytes,
                                   std::size_t first_attribute, bool borrowed);
 
+    // Room in the lists for `records` records in all, when they run as the
+    // `added` ones so far did: the lists then grow once instead of doubling
+    // through the array, each doubling leaving its old storage in the heap.
+    // `most_attributes` and `most_nodes` bound what the text can hold.
+    void reserve(std::size_t added, std::size_t records, std::size_t most_attributes, std::size_t most_nodes);
+
     std::size_t total_path_bytes() const { return total_path_bytes_; }
     std::size_t distinct_segments() const { return distinct_segments_; }
     std::size_t distinct_segment_bytes() const { return distinct_segment_bytes_; }

@@ -22,6 +22,7 @@
 #include "compressors/optimize/shared/int_parse.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
 #include "compressors/optimize/shared/name_table.hpp"
+#include "compressors/optimize/shared/paged_list.hpp"
 #include "compressors/optimize/shared/recent_names.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
@@ -40,10 +41,13 @@ constexpr std::size_t kHeaderCapacity = 256;
 
 using Id = NameTable::Id;
 
-// What the scan learns about one member name.
+constexpr std::uint32_t kNoValues = static_cast<std::uint32_t>(-1);
+
+// What the scan learns about one member name. A text can hold a new name every
+// few bytes, so its unit counts are listed apart, for the names that have any.
 struct NameState {
-    std::vector<std::int64_t> values;  // every unit count seen under it, in any object
     std::uint64_t local_object = 0;    // the object whose format local_format holds
+    std::uint32_t values = kNoValues;  // its list in Scan::value_lists: every unit count seen under it, in any object
     TimeFormat local_format{};
     std::optional<TimeFormat> format;  // merged from counted records
     bool disqualified = false;
@@ -71,7 +75,8 @@ public:
     bool run(std::size_t first);
 
     NameTable names;
-    std::vector<NameState> state;
+    PagedList<NameState> state;
+    std::vector<std::vector<std::int64_t>> value_lists;
     std::vector<TemporalPatch> patches;
     std::optional<std::vector<Id>> reference;
     std::uint64_t record_count = 0;
@@ -279,7 +284,11 @@ Id Scan::intern(std::string_view name, std::size_t position) {
 // The value just read spans `start` to the current position.
 void Scan::candidate(Id id, TimeFormat format, std::int64_t value, std::size_t start, bool leaf) {
     NameState& s = state[id];
-    s.values.push_back(value);
+    if (s.values == kNoValues) {
+        s.values = static_cast<std::uint32_t>(value_lists.size());
+        value_lists.emplace_back();
+    }
+    value_lists[s.values].push_back(value);
     if (!leaf) return;
     if (s.local_object != object_serial_) {
         s.local_object = object_serial_;
@@ -350,7 +359,7 @@ std::optional<SchemaInfo> decide(Scan& scan) {
     info.dictionaries.resize(info.fields.size());
     for (std::size_t i = 0; i < info.fields.size(); ++i) {
         std::vector<std::int64_t>& dict = info.dictionaries[i];
-        dict = std::move(scan.state[info.fields[i]].values);
+        dict = std::move(scan.value_lists[scan.state[info.fields[i]].values]);
         std::sort(dict.begin(), dict.end());
         dict.erase(std::unique(dict.begin(), dict.end()), dict.end());
         // A ratio of distinct values to records of 0.5 or more keeps the counts inline.
@@ -360,7 +369,7 @@ std::optional<SchemaInfo> decide(Scan& scan) {
     return info;
 }
 
-Bytes write_header(const SchemaInfo& info, const NameTable& names, const std::vector<NameState>& state) {
+Bytes write_header(const SchemaInfo& info, const NameTable& names, const PagedList<NameState>& state) {
     JsonWriter w = JsonWriter::with_capacity(kHeaderCapacity);
     w.begin_object();
     w.key(kFormatsMember);

@@ -30,10 +30,11 @@ inline char* copy(char* out, const char* from, const char* to, const char* end) 
     return out + n;
 }
 
-// Whether the `n` bytes at `p` are those at `known`, earlier in the same text.
+// Whether the `n` bytes at `p` are those at `known`, elsewhere in the same
+// text: later too, when the text is restored again from an earlier point.
 inline bool same_bytes(const char* p, const char* known, std::size_t n, const char* end) {
 #if defined(__SSE2__)
-    if (end - p >= 32) {
+    if (end - std::max(p, known) >= 32) {
         const auto equal = [&](std::size_t at) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known + at));
