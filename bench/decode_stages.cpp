@@ -6,6 +6,8 @@
 //   decode_stages time [--runs N] STAGE... best of N runs of each stage's decoder, MB/s of its output
 //   decode_stages run STAGE...             each stage's decoder once, for a profiler
 //   decode_stages digest STAGE...          each stage's output size and hash, to compare two builds
+//   decode_stages joint [--runs N] X.columnar...  for a text kept with the temporal and columnar rewrites: the
+//                                          two undone together (best of N) beside the two undone in turn
 // A stage file's extension names its strategy: .columnar, .temporal or .path_tree.
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compressors/optimize/joint_undo.hpp"
 #include "compressors/optimize/shared/format.hpp"
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
@@ -115,12 +118,41 @@ int decode(const std::vector<std::string>& files, int runs, Report report) {
     return 0;
 }
 
+// The joint undo of columnar then temporal against the two undone in turn, on the columnar stage's input.
+int joint(const std::vector<std::string>& files, int runs) {
+    for (const std::string& file : files) {
+        std::string text;
+        if (!read_file(file, text)) {
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
+            return 1;
+        }
+        double together = 1e30;
+        double in_turn = 1e30;
+        bool same = true;
+        for (int run = 0; run < runs; ++run) {
+            auto start = Clock::now();
+            JointUndo undone = undo_columnar_then_temporal(text);
+            together = std::min(together, std::chrono::duration<double>(Clock::now() - start).count());
+            start = Clock::now();
+            const auto columnar = ColumnarStrategy().decompress(text);
+            const auto temporal = columnar ? TemporalStrategy().decompress(*columnar) : columnar;
+            in_turn = std::min(in_turn, std::chrono::duration<double>(Clock::now() - start).count());
+            same = undone.undone && *undone.undone && temporal &&
+                   tovak::BytesView(**undone.undone).substr(undone.begin) == *temporal;
+        }
+        std::printf("%-60s together %8.3f ms  in turn %8.3f ms  %s\n", base_name(file).c_str(), together * 1e3,
+                    in_turn * 1e3, same ? "same" : "declined or differs");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fprintf(stderr, "usage: decode_stages dump DIR FILE... | time [--runs N] STAGE... | run STAGE... | digest STAGE...\n");
+        std::fprintf(stderr, "usage: decode_stages dump DIR FILE... | time [--runs N] STAGE... | run STAGE... | digest STAGE... | "
+                             "joint [--runs N] STAGE.columnar...\n");
         return 2;
     }
     const std::string mode = args[0];
@@ -137,6 +169,7 @@ int main(int argc, char** argv) {
     if (mode == "time") return decode(args, runs, Report::Time);
     if (mode == "run") return decode(args, 1, Report::None);
     if (mode == "digest") return decode(args, 1, Report::Digest);
+    if (mode == "joint") return joint(args, runs);
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

@@ -31,18 +31,20 @@ void release_freed_memory(std::size_t text_size) {
 #endif
 }
 
-void put_releasing(OutputSink& sink, Bytes&& bytes) {
-    char* const out = sink.reserve(bytes.size());
+void put_releasing(OutputSink& sink, Bytes&& bytes, std::size_t begin) {
+    const char* const from = bytes.data() + begin;
+    const std::size_t size = bytes.size() - begin;
+    char* const out = sink.reserve(size);
 #if defined(MADV_DONTNEED)
-    if (bytes.size() > kReleaseStep) {
-        // Only the pages that lie wholly inside the buffer: the allocator's own
-        // bookkeeping beside it stays untouched. Their contents are not read again.
+    if (size > kReleaseStep) {
+        // Only the pages that lie wholly inside the copied part: the allocator's
+        // own bookkeeping beside it stays untouched. Their contents are not read again.
         const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+        const auto start = reinterpret_cast<std::uintptr_t>(from);
         std::uintptr_t released = (start + page - 1) & ~(page - 1);
-        for (std::size_t done = 0; done < bytes.size();) {
-            const std::size_t step = std::min(kReleaseStep, bytes.size() - done);
-            std::memcpy(out + done, bytes.data() + done, step);
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t step = std::min(kReleaseStep, size - done);
+            std::memcpy(out + done, from + done, step);
             done += step;
             const std::uintptr_t copied_pages = (start + done) & ~(page - 1);
             if (copied_pages > released) {
@@ -54,7 +56,7 @@ void put_releasing(OutputSink& sink, Bytes&& bytes) {
         return;
     }
 #endif
-    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    if (size != 0) std::memcpy(out, from, size);
     Bytes().swap(bytes);
 }
 

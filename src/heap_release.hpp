@@ -18,7 +18,7 @@ void release_freed_memory(std::size_t text_size);
 
 // `put` of a large result that is not needed afterwards: its whole pages are
 // handed back as soon as they are copied, so that the result is not resident
-// twice at the end of the call. `bytes` is left empty.
-void put_releasing(OutputSink& sink, Bytes&& bytes);
+// twice at the end of the call. Copies from `begin` on; `bytes` is left empty.
+void put_releasing(OutputSink& sink, Bytes&& bytes, std::size_t begin = 0);
 
 }  // namespace tovak

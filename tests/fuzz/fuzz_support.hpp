@@ -1,9 +1,10 @@
-// Helpers shared by the fuzz targets: the input as a view, and failing loudly.
+// Helpers shared by the fuzz targets: the input as a view, failing loudly, and inputs composed into long texts.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,20 @@ inline void check(bool ok, std::string_view what, std::string_view detail = {}) 
 // Outputs larger than this are only decoded, not checked further: a small
 // input may legitimately expand to gigabytes.
 inline constexpr std::size_t kMaxCheckedOutput = std::size_t{1} << 26;
+
+// An input "#" followed by a digit d, a header line and a record, for targets
+// that build a long text from a short input (16 << d copies of the record), so
+// that headers and records mutate separately; none for any other input.
+struct Composed {
+    tovak::BytesView header;
+    tovak::BytesView record;
+    std::size_t copies;
+};
+inline std::optional<Composed> composed(tovak::BytesView text) {
+    const std::size_t line = text.find('\n', 2);
+    if (text.size() < 3 || text[0] != '#' || text[1] < '0' || text[1] > '9' || line == tovak::BytesView::npos)
+        return std::nullopt;
+    return Composed{text.substr(2, line - 2), text.substr(line + 1), std::size_t{16} << (text[1] - '0')};
+}
 
 }  // namespace fuzz

@@ -248,6 +248,25 @@ def named_events(rng, count):
     return ("[" + ",".join(rows) + "]").encode()
 
 
+def support_table(rng, features):
+    """Objects of objects whose leaves are short arrays of dated entries, under clients named in every shape:
+    many small columnar blocks inside a temporal wrapper."""
+    clients = ["web", "", "_t", "_a", "_y", "_k", 'q"x', "\u00e9"]
+    def entries():
+        return [{"since": time.strftime("%Y-%m-%d", time.gmtime(1262304000 + 86400 * rng.randint(0, 4000))),
+                 "version": "%d.0" % v, "status": rng.choice("yanp")}
+                for v in range(rng.randint(1, 6))]
+    return {"title": "support", "data": {"f%d" % i: {c: entries() for c in clients} for i in range(features)}}
+
+
+def joint_payload(data):
+    """The text the columnar decoder receives when the pipeline keeps the temporal and the columnar rewrites."""
+    packed = optimize(data)
+    (header_len,) = struct.unpack(">I", packed[5:9])
+    assert json.loads(packed[9:9 + header_len])["strategies"] == ["temporal", "columnar"], packed[:80]
+    return payload_of(packed)
+
+
 OLDER_FORM_NAMES = (b'{"_t":{"":{"_f":"d","_b":"2024-01-01","_d":[0,1]},"\\u0061":{"_f":"ts","_b":"1700000000","_d":[0,60]}},'
                     b'"_a":[{"":1,"a":0},{"\\u0061":1,"":0},{"\\n":0,"":1,"":0},{"_t":0,"\\u005ft":1}]}')
 
@@ -434,6 +453,18 @@ def small_seeds():
             "name_shapes": shifting,
             "named_listing": listing_named,
         },
+        "joint_undo": {
+            "events": joint_payload(json.dumps(events(rng, 40, 3)).encode()),
+            "support": joint_payload(json.dumps(support_table(random.Random(23), 12)).encode()),
+            "composed": b'#2{"_f":{},"_m":"kv","_p":{"k":["at"],"f":["dts"],"d":[[1704184200,60,null]]}}\n1',
+            "composed_inline": b'#1{"_f":{"at":"d","n":"ts"},"_m":"kv"}\n19724',
+            "unfit": b'#1{"_f":{"at":"d"},"_m":"kv"}\n"2024-01-01"',
+            "container": b'#0{"_f":{"at":"d"},"_m":"kv"}\n{"at":1}',
+            "paths": b'{"_t":{"_f":{"at":"d"},"_m":"kv"},"_a":{"_y":"columnar","_k":["at",["o","at"],"_t"],'
+                     b'"_c":[[1,2],[3,4],[5,null]]}}',
+            "names": b'{"_t":{"_f":{"at":"d","":"ts","\\"":"d"},"_m":"kv"},"x":{"_y":"columnar","_n":["_y","\\u0061"],'
+                     b'"_k":["","\\"","at","_y"],"_a":[[],[],[1]],"_c":[[1700000000,null],[1,2],[3,4],[5,6]]},"y":[1]}',
+        },
         "columnar_block": {
             "name_shapes": payload_of(optimize(rows_named)),
             "array": payload_of(optimize(recs)),
@@ -496,6 +527,8 @@ def large_seeds():
         "temporal_roundtrip": {"large_events": json.dumps(events(rng, 20000, 30)).encode(),
                                "large_records": big_records, "large_name_shapes": big_shifting},
         "columnar_decompress": {"large": b'{"orders":' + payload_of(optimize(big_orders)) + b"}"},
+        "joint_undo": {"large_support": joint_payload(json.dumps(support_table(rng, 600)).encode()),
+                       "large_events": joint_payload(json.dumps(events(rng, 20000, 50)).encode())},
         "columnar_block": {"large": payload_of(optimize(big_records)),
                            "large_name_shapes": payload_of(optimize(big_named_rows))},
         "candidate_scan": {"large": b'{"a":' + big_orders + b',"b":[' + big_mixed + b"]}"},

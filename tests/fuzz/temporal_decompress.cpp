@@ -14,15 +14,12 @@ namespace temporal = tovak::optimize::temporal;
 namespace {
 
 std::string composed(tovak::BytesView text) {
-    const std::size_t line = text.find('\n', 2);
-    if (text.size() < 3 || text[0] != '#' || text[1] < '0' || text[1] > '9' || line == tovak::BytesView::npos)
-        return std::string(text);
-    const tovak::BytesView header = text.substr(2, line - 2);
-    const tovak::BytesView record = text.substr(line + 1);
-    std::string out = "{\"_t\":" + std::string(header) + ",\"_a\":[";
-    for (std::size_t i = 0, n = std::size_t{16} << (text[1] - '0'); i < n; ++i) {
+    const std::optional<fuzz::Composed> parts = fuzz::composed(text);
+    if (!parts) return std::string(text);
+    std::string out = "{\"_t\":" + std::string(parts->header) + ",\"_a\":[";
+    for (std::size_t i = 0; i < parts->copies; ++i) {
         if (i) out += ',';
-        out += record;
+        out += parts->record;
     }
     return out + "]}";
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "compressors/optimize/joint_undo.hpp"
 #include "compressors/optimize/strategies/columnar/mod.hpp"
 #include "compressors/optimize/strategies/pathtree/mod.hpp"
 #include "compressors/optimize/strategies/temporal/mod.hpp"
@@ -89,9 +90,43 @@ CompressedOutput Compressor::compress(BytesView json) const {
     return CompressedOutput{std::move(rewrite.meta), rewrite.kept ? std::move(*rewrite.kept) : Bytes(json)};
 }
 
-Result<Bytes> Compressor::decompress(const CompressedOutput& output) const { return undo(output.meta, output.data); }
+Result<Bytes> Compressor::decompress(const CompressedOutput& output) const {
+    TOVAK_TRY_ASSIGN(Undone undone, undo(output.meta, output.data, [&]() -> Result<Bytes> { return output.data; }));
+    undone.text.erase(0, undone.begin);
+    return std::move(undone.text);
+}
 
-Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
+// Whether the rewrites are exactly temporal then columnar, done by this
+// library's own strategies, whose undoing the two can then share.
+bool Compressor::undone_together(const CompressMeta& meta) const {
+    const auto& names = meta.strategies;
+    if (names.size() != 2 || names[0] != header_name(BlockType::Temporal) || names[1] != header_name(BlockType::Columnar))
+        return false;
+    // The first strategy of each type is the one undo() would take.
+    const SegmentStrategy* temporal = nullptr;
+    const SegmentStrategy* columnar = nullptr;
+    for (const auto& strategy : strategies_) {
+        if (strategy->block_type() == BlockType::Temporal && temporal == nullptr) temporal = strategy.get();
+        if (strategy->block_type() == BlockType::Columnar && columnar == nullptr) columnar = strategy.get();
+    }
+    return dynamic_cast<const TemporalStrategy*>(temporal) != nullptr &&
+           dynamic_cast<const ColumnarStrategy*>(columnar) != nullptr;
+}
+
+Result<Compressor::Undone> Compressor::undo(const CompressMeta& meta, Bytes current,
+                                            const std::function<Result<Bytes>()>& read_again) const {
+    if (undone_together(meta)) {
+        JointUndo joint = undo_columnar_then_temporal(std::move(current));
+        if (joint.undone) {
+            TOVAK_TRY_ASSIGN(Bytes text, std::move(*joint.undone));
+            return Undone{std::move(text), joint.begin};
+        }
+        if (joint.text) {
+            current = std::move(*joint.text);
+        } else {
+            TOVAK_TRY_ASSIGN(current, read_again());
+        }
+    }
     // A strategy's decompress depends on nothing but the text, so once it has
     // left the text as it was it would leave it so again: its repeats are
     // skipped until some strategy changes the text. A header that lists one name
@@ -119,7 +154,7 @@ Result<Bytes> Compressor::undo(const CompressMeta& meta, Bytes current) const {
             settled.clear();
         }
     }
-    return current;
+    return Undone{std::move(current), 0};
 }
 
 Result<Bytes> Compressor::compress_to_bytes(BytesView json) const {
@@ -140,12 +175,16 @@ Result<void> Compressor::decompress_from_bytes(BytesView data, OutputSink& out) 
     TOVAK_TRY_ASSIGN(ContainerParts parts, CompressedOutput::read_parts(data));
     // Nothing to undo: the payload decodes straight into the result.
     if (parts.meta.strategies.empty()) return decode_payload(parts.payload, out);
-    Bytes text;
-    BytesSink text_sink(text);
-    TOVAK_TRY(decode_payload(parts.payload, text_sink));
+    const auto read = [&]() -> Result<Bytes> {
+        Bytes text;
+        BytesSink text_sink(text);
+        TOVAK_TRY(decode_payload(parts.payload, text_sink));
+        return text;
+    };
+    TOVAK_TRY_ASSIGN(Bytes text, read());
     // undo frees the payload as soon as a rewrite is undone, before this last copy.
-    TOVAK_TRY_ASSIGN(Bytes restored, undo(parts.meta, std::move(text)));
-    put_releasing(out, std::move(restored));
+    TOVAK_TRY_ASSIGN(Undone restored, undo(parts.meta, std::move(text), read));
+    put_releasing(out, std::move(restored.text), restored.begin);
     return {};
 }
 

@@ -2,6 +2,7 @@
 // when it is strictly shorter, and undoes the recorded rewrites in reverse.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,7 +39,15 @@ private:
         std::optional<Bytes> kept;  // the last kept rewrite; none means the input stands
     };
     Rewrite run_strategies(BytesView json) const;
-    [[nodiscard]] Result<Bytes> undo(const CompressMeta& meta, Bytes data) const;
+    // The text restored: `text` from `begin` on.
+    struct Undone {
+        Bytes text;
+        std::size_t begin = 0;
+    };
+    // `read_again` gives `data` anew, for a reading that let it go and then declined.
+    [[nodiscard]] Result<Undone> undo(const CompressMeta& meta, Bytes data,
+                                      const std::function<Result<Bytes>()>& read_again) const;
+    bool undone_together(const CompressMeta& meta) const;
 
     std::vector<std::unique_ptr<SegmentStrategy>> strategies_;
 };

@@ -52,6 +52,7 @@ public:
     // Empties the table for reuse; one that grew starts at its first size
     // again, so that clearing stays proportional to what the next use puts in.
     void clear() {
+        if (count_ == 0) return;  // nothing stored since the last clear
         if (slots_.size() > initial_slots_) slots_.assign(initial_slots_, Slot{});
         else std::fill(slots_.begin(), slots_.end(), Slot{});
         count_ = 0;

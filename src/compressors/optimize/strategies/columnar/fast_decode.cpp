@@ -29,6 +29,16 @@ constexpr int kMaxLevel = Tokenizer::kMaxDepth + 1;
 // unsure, and the passes decide.
 class OneWalkHook {
 public:
+    // With `leaves`, each block whose rows were written restored (see
+    // RowTemplate::Block::leaves) is noted in `restored`.
+    explicit OneWalkHook(const LeafValues* leaves = nullptr, std::vector<TextRange>* restored = nullptr)
+        : restored_(restored) {
+        writer_.restore_leaves(leaves);
+    }
+    // The writer's nested contexts point back at it: never moved.
+    OneWalkHook(const OneWalkHook&) = delete;
+    OneWalkHook& operator=(const OneWalkHook&) = delete;
+
     bool may_claim(BytesView raw_name) const { return block_marker::may_be_type_member(raw_name); }
     bool claims(BytesView from_brace) const { return is_columnar_format(from_brace); }
 
@@ -40,7 +50,9 @@ public:
         if (!fits(info, level)) return std::nullopt;
         // What the reading of a large block freed would stay resident beside its rows.
         release_freed_memory(info.end);
-        if (!RowsWriter(generations_).write(1, block, out)) return std::nullopt;
+        const std::size_t start = out.size();
+        if (!writer_.write(1, block, out)) return std::nullopt;
+        if (restored_ != nullptr && writer_.restored()) restored_->push_back(TextRange{start, out.size()});
         return info.end;
     }
 
@@ -59,12 +71,15 @@ private:
     }
 
     mutable Generations generations_;
+    // Kept from block to block, with the contexts it hands to nested blocks.
+    mutable RowsWriter writer_{generations_};
+    std::vector<TextRange>* restored_;
 };
 
 }  // namespace
 
-std::optional<Bytes> decode_in_one_walk(BytesView text) {
-    std::optional<traverse::WalkResult> walked = traverse::walk_fast(text, OneWalkHook{});
+std::optional<Bytes> decode_in_one_walk(BytesView text, const LeafValues* leaves, std::vector<TextRange>* restored) {
+    std::optional<traverse::WalkResult> walked = traverse::walk_fast(text, OneWalkHook(leaves, restored));
     if (!walked || !*walked) return std::nullopt;
     std::optional<Bytes>& rebuilt = **walked;
     return rebuilt ? std::move(*rebuilt) : Bytes(text);

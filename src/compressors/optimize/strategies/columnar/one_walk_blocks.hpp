@@ -235,6 +235,11 @@ public:
     // The rows of block `index` of `generation`, appended to `out`. False when in doubt.
     bool write(std::size_t generation, std::uint32_t index, Bytes& out);
 
+    // Leaf rules for the blocks of the first generation (see RowTemplate::Block::leaves).
+    void restore_leaves(const LeafValues* leaves) { leaves_ = leaves; }
+    // Whether the first generation's block written last had its leaf values restored.
+    bool restored() const { return restored_; }
+
 private:
     struct Context {
         RowsWriter* writer;
@@ -246,6 +251,8 @@ private:
 
     Generations& generations_;
     std::deque<Context> contexts_;  // never moved: handed out by address
+    const LeafValues* leaves_ = nullptr;
+    bool restored_ = false;
 };
 
 }  // namespace tovak::optimize::columnar

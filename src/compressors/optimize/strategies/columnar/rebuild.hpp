@@ -5,9 +5,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
+#include "compressors/optimize/shared/leaf_values.hpp"
 #include "compressors/optimize/strategies/columnar/parse.hpp"
 #include "compressors/optimize/strategies/columnar/types.hpp"
 
@@ -30,7 +32,11 @@ inline constexpr std::size_t kMaxBlockNesting = 64;
 // as they are met. Nothing whenever the result could differ from the passes'
 // (a fault anywhere, a rebuilt object a later walk could take for a block,
 // nesting near the limits): the caller then decodes by passes.
-[[nodiscard]] std::optional<Bytes> decode_in_one_walk(BytesView text);
+// With `leaves`, the walk's blocks whose rows are all leaves are written with
+// their fields' values restored (see RowTemplate::Block::leaves), each noted
+// in `restored`, in order; the rest of the text is as without.
+[[nodiscard]] std::optional<Bytes> decode_in_one_walk(BytesView text, const LeafValues* leaves = nullptr,
+                                                      std::vector<TextRange>* restored = nullptr);
 
 // The rows of a block read by the letter, after every column has been checked
 // to hold a value for each of them, written as an array (or, with `names`, an

@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "huge_pages.hpp"
+
 namespace tovak::optimize::columnar {
 
 namespace {
 
 constexpr std::size_t kWord = RowTemplate::kWord;
 constexpr BytesView kTypeMemberText = R"(,"_y":)";
+
+bool is_container(char c) { return c == '{' || c == '['; }
+
 
 // `size` bytes of `from` to `to`; both may be touched up to kWord bytes
 // past `to` and `from` when `size` fits in a word.
@@ -29,6 +34,8 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
                         bool refuse_type_member_first) {
     refuse_type_member_first_ = refuse_type_member_first;
     steps_.clear();
+    step_names_.clear();
+    fields_of_ = nullptr;
     keys_.clear();
     const KeyStructure::Block& b = structure.block(block);
     node_taken_.assign(b.nodes, 0);
@@ -41,6 +48,7 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
             if (frames.size() > 1) {
                 steps_[frame.open].skip = static_cast<std::uint32_t>(steps_.size() + 1);
                 steps_.push_back(Step{0, 0, 0, static_cast<std::uint32_t>(steps_.size() + 1), Kind::Close, 0});
+                step_names_.emplace_back();
             }
             frames.pop_back();
             continue;
@@ -69,15 +77,27 @@ void RowTemplate::build(const KeyStructure& structure, std::uint32_t block, std:
             }
         }
         steps_.push_back(step);
+        step_names_.push_back(member_names[step.column]);
     }
     keys_.append(kWord, '\0');
+}
+
+// Room for `n` more bytes at the end of `out`. A buffer moved to fresh memory
+// asks for huge pages under its first `expected` bytes but the last huge page
+// they reach (a huge page touched is held whole), as the temporal output does.
+void RowTemplate::grow(Bytes& out, std::size_t n, std::size_t expected) {
+    const char* const before = out.data();
+    append_uninitialized(out, n);
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (out.data() != before && expected > kHugePage)
+        advise_huge_pages(out.data(), std::min(out.capacity(), expected - kHugePage));
 }
 
 void RowTemplate::make_room(Bytes& out, std::size_t need) {
     const std::size_t used = static_cast<std::size_t>(w_ - out.data());
     out.resize(used);
     // The whole capacity, so that the next rows find room without asking.
-    append_uninitialized(out, std::max(need, out.capacity() - used));
+    grow(out, std::max(need, out.capacity() - used), 0);
     w_ = out.data() + used;
     limit_ = out.data() + out.size();
 }
@@ -85,16 +105,46 @@ void RowTemplate::make_room(Bytes& out, std::size_t need) {
 bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
     text_ = block.text.data();
     text_size_ = block.text.size();
+    restored_ = false;
+    if (block.leaves != nullptr && bind(block, block.leaves)) {
+        if (write_rows<true>(block, out, nested)) {
+            restored_ = true;
+            return true;
+        }
+    }
+    bind(block, nullptr);
+    return write_rows<false>(block, out, nested);
+}
+
+bool RowTemplate::bind(const Block& block, const LeafValues* leaves) {
+    leaves_ = leaves;
     bound_.clear();
     row_room_ = 2 * kWord;
-    for (const Step& step : steps_) {
+    restored_room_ = 0;
+    if (leaves != nullptr && fields_of_ != leaves) {
+        step_fields_.clear();
+        const std::uint64_t lengths = leaves->name_lengths();
+        for (const BytesView name : step_names_) {
+            const bool known = (lengths >> std::min<std::size_t>(name.size(), 63) & 1) != 0;
+            step_fields_.push_back(known ? leaves->field(name) : LeafValues::kNoField);
+        }
+        fields_of_ = leaves;
+    }
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const Step& step = steps_[i];
+        // An object among a row's members makes it no leaf.
+        if (leaves != nullptr && step.kind != Kind::Leaf) return false;
         const bool close = step.kind == Kind::Close;
         const ColumnRefs column = close ? ColumnRefs{} : block.columns[step.column];
         const std::uint32_t longest = column.longest;
         const bool whole = step.kind == Kind::Leaf && step.flags == 0 && step.key_size <= kWord && column.whole_words;
-        bound_.push_back(Bound{column.cells, keys_.data() + step.key, step.key_size, step.skip,
-                               whole ? Kind::ShortLeaf : step.kind, step.flags, column.packed});
-        row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, 4);
+        const std::size_t field = leaves != nullptr ? step_fields_[i] : LeafValues::kNoField;
+        const Kind kind = field != LeafValues::kNoField ? Kind::Restored : whole ? Kind::ShortLeaf : step.kind;
+        bound_.push_back(Bound{column.cells, keys_.data() + step.key, step.key_size, step.skip, kind, step.flags,
+                               column.packed, field});
+        const std::size_t value_room = kind == Kind::Restored ? date_utils::kMaxUnitsText : 4;
+        row_room_ += 3 + step.key_size + std::max<std::size_t>(longest, value_room);
+        restored_room_ += kind == Kind::Restored ? date_utils::kMaxUnitsText : 0;
     }
     // The object form's names, escaped once.
     names_.clear();
@@ -108,9 +158,18 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
     }
     names_.append(kWord, '\0');
     row_room_ += longest_name;
+    return true;
+}
 
+template <bool kRestore>
+bool RowTemplate::write_rows(const Block& block, Bytes& out, NestedWriter nested) {
     const std::size_t base = out.size();
-    append_uninitialized(out, block.reserve + row_room_);
+    // Restored values outgrow what the block's estimate counted for them:
+    // room for the longest, so that the rows are mostly not moved while
+    // written (room not written is never touched), within a bound of the
+    // estimate, which is bounded by the block's length.
+    const std::size_t restored = std::min(restored_room_ * block.rows, 2 * block.reserve);
+    grow(out, block.reserve + restored + row_room_, base + block.reserve);
     w_ = out.data() + base;
     limit_ = out.data() + out.size();
     const bool object_form = !block.names.empty();
@@ -123,7 +182,7 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
             copy_padded(w_, names_.data() + start, name_ends_[row] - start);
             w_ += name_ends_[row] - start;
         }
-        if (!write_row(row, out, nested)) {
+        if (!write_row<kRestore>(row, out, nested)) {
             out.resize(base);
             return false;
         }
@@ -136,6 +195,7 @@ bool RowTemplate::write(const Block& block, Bytes& out, NestedWriter nested) {
 
 // Each object's members are written with a comma before each; the first
 // member's comma then becomes the object's brace ("{}" when none came).
+template <bool kRestore>
 bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
     const Bound* const steps = bound_.data();
     const std::size_t count = bound_.size();
@@ -149,10 +209,32 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
             const ValueRef value = step.at(row);
             ++i;
             if (value.size == 0) continue;
+            if (kRestore && is_container(text_[value.offset])) return false;
             std::memcpy(w, step.key, kWord);
             w += step.key_size;
             std::memcpy(w, text_ + value.offset, kWord);
             w += value.size;
+            continue;
+        }
+        if constexpr (kRestore) {
+            // Only leaves here: each member a scalar, each field's value restored.
+            const ValueRef value = step.at(row);
+            ++i;
+            if (value.size == 0) continue;
+            const char* const text = text_ + value.offset;
+            if (value.size == ValueRef::kBlock || is_container(*text)) return false;
+            if ((step.flags & kTypeMember) && w == open) return false;
+            copy_padded(w, step.key, step.key_size);
+            w += step.key_size;
+            std::string_view restored;
+            char buf[date_utils::kMaxUnitsText];
+            if (step.kind == Kind::Restored) {
+                if (leaves_->restore_value(step.field, text, text + value.size, buf, restored) != text + value.size)
+                    return false;
+            }
+            if (restored.empty()) restored = std::string_view(text, value.size);
+            std::memcpy(w, restored.data(), restored.size());
+            w += restored.size();
             continue;
         }
         if (step.kind == Kind::Close) [[unlikely]] {

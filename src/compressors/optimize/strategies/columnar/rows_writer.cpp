@@ -38,8 +38,11 @@ bool RowsWriter::write(std::size_t generation, std::uint32_t index, Bytes& out) 
     const RowTemplate::Block block{
         b.text, g.column_refs, b.rows,
         b.object_form ? std::span<const BytesView>(g.names).subspan(b.names.first, b.rows) : std::span<const BytesView>(),
-        static_cast<std::size_t>(std::min<std::uint64_t>(b.out_bytes, kOutputReserveFactor * b.end + (1 << 16)))};
-    return keys.rows.write(block, out, NestedWriter{write_inner, &nested_context(generation)});
+        static_cast<std::size_t>(std::min<std::uint64_t>(b.out_bytes, kOutputReserveFactor * b.end + (1 << 16))),
+        generation == 1 ? leaves_ : nullptr};
+    const bool written = keys.rows.write(block, out, NestedWriter{write_inner, &nested_context(generation)});
+    if (generation == 1) restored_ = written && keys.rows.restored();
+    return written;
 }
 
 RowsWriter::Context& RowsWriter::nested_context(std::size_t generation) {

@@ -199,6 +199,26 @@ public:
     const char* restore_value(std::size_t id, const char* p, const char* end, char (&buf)[date_utils::kMaxUnitsText],
                               std::string_view& text) const override {
         const Rule& rule = rules_[id];
+        if (rule.kind == Rule::Kind::Packed) {
+            // The common case read inline: a dictionary index of a few plain digits.
+            std::uint64_t index = 0;
+            const char* q = p;
+            while (q != end && q - p < 10 && fast::is_digit(*q)) index = 10 * index + static_cast<unsigned char>(*q++ - '0');
+            const bool plain = q != p && (*p != '0' || q - p == 1) &&
+                               (q == end || (!fast::is_digit(*q) && *q != '.' && (*q | 0x20) != 'e'));
+            if (plain && index < rule.entries) {
+                const std::optional<std::int64_t>& entry = rule.row[index];
+                text = entry ? entry_text(rule.packed, index, *entry) : std::string_view("null");
+                return q;
+            }
+        }
+        return restore_other_value(id, p, end, buf, text);
+    }
+
+    // restore_value for every value but a plain dictionary index.
+    [[gnu::noinline]] const char* restore_other_value(std::size_t id, const char* p, const char* end,
+                                                      char (&buf)[date_utils::kMaxUnitsText], std::string_view& text) const {
+        const Rule& rule = rules_[id];
         text = {};
         if (*p == 'n' || rule.kind == Rule::Kind::Copy) return fast::skip_scalar(p, end);
         if (*p != '-' && !fast::is_digit(*p)) return nullptr;
@@ -306,6 +326,23 @@ private:
     mutable date_utils::DateMemo memo_;
 };
 
+// InlineFields with the header it reads, for a decoder before this one.
+class OwnedInlineFields final : public LeafValues {
+public:
+    explicit OwnedInlineFields(ArrayDecompressMeta meta) : meta_(std::move(meta)), fields_(meta_) {}
+
+    std::size_t field(std::string_view name) const override { return fields_.field(name); }
+    std::uint64_t name_lengths() const override { return fields_.name_lengths(); }
+    const char* restore_value(std::size_t id, const char* p, const char* end, char (&buf)[date_utils::kMaxUnitsText],
+                              std::string_view& text) const override {
+        return fields_.restore_value(id, p, end, buf, text);
+    }
+
+private:
+    ArrayDecompressMeta meta_;
+    InlineFields fields_;
+};
+
 RowFields row_fields(const ArrayDecompressMeta& meta) {
     RowFields rows;
     rows.names = *meta.row_names;
@@ -337,7 +374,15 @@ bool opens_with_header(Tokenizer& tok) {
     return header_open && *header_open == '{';
 }
 
-Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading) {
+std::optional<KeyValueLeaves> key_value_leaves(BytesView text) {
+    Tokenizer tok(text);
+    if (!opens_with_header(tok)) return std::nullopt;
+    std::optional<Header> header = read_header(tok);
+    if (!header || header->mode != Mode::KeyValue) return std::nullopt;
+    return KeyValueLeaves{std::make_unique<OwnedInlineFields>(std::move(header->meta)), tok.position()};
+}
+
+Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading, std::span<const TextRange> prerestored) {
     Tokenizer tok(text);
     if (!opens_with_header(tok)) return std::nullopt;
     const std::optional<Header> header = read_header(tok);
@@ -347,6 +392,7 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading)
     std::optional<RowFields> rows;
     RestoreRules rules;
     rules.one_pass = reading == Reading::OnePass;
+    rules.restored = prerestored;
     if (header->mode == Mode::KeyValue) {
         rules.leaf = &inline_fields.emplace(header->meta);
     } else if (header->meta.row_names && !header->meta.row_names->empty()) {
@@ -366,6 +412,9 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading)
         }
         Result<std::size_t> restored = restorer.restore(value);
         if (restored && restorer.nesting() <= Tokenizer::kMaxDepth) return {std::move(restored), {}};
+        // A text restored in part cannot be skipped as the exact reading would skip it.
+        if (!prerestored.empty())
+            return {std::unexpected(failed("restored in part")), std::unexpected(TokenError{TokenErrorKind::ExpectedValue, value})};
         tok.set_position(value);
         TokResult<void> skipped = tok.next_skip();
         return {std::move(restored), std::move(skipped)};
@@ -383,8 +432,10 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading)
         if (!third) return std::nullopt;
         if (!*third) {
             TOVAK_TRY(std::move(restored));
+            if (restorer.restored_met() != prerestored.size()) return std::nullopt;
             return std::move(out).into_bytes();
         }
+        if (!prerestored.empty()) return std::nullopt;
         out.clear();  // the restore may have stopped inside the value
     }
 
@@ -401,6 +452,7 @@ Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading)
         tok.set_position(after);
     }
     out.end_object();
+    if (restorer.restored_met() != prerestored.size()) return std::nullopt;
     return std::move(out).into_bytes();
 }
 

@@ -204,7 +204,9 @@ Result<void> rewrite_decompressed(BytesView text, const MetaMap& metas, JsonWrit
         return {};
     }
     const DictionaryFields fields(metas);
-    const RestoreRules rules{&fields, nullptr, true};
+    RestoreRules rules;
+    rules.leaf = &fields;
+    rules.older_form = true;
     DocumentRestorer restorer(text, rules, writer);
     if (restorer.restore_on_pointers(first)) return {};
     // The value is read once first: an object's leaf test reads all of its own

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "bytes.hpp"
 #include "compressors/optimize/error.hpp"
+#include "compressors/optimize/shared/leaf_values.hpp"
 #include "compressors/optimize/shared/strategy.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 
@@ -50,7 +53,22 @@ bool opens_with_header(Tokenizer& tok);
 enum class Reading : std::uint8_t { OnePass, Exact };
 
 // The text restored from the current wrapper; no value when it is not one.
-[[nodiscard]] Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading = Reading::OnePass);
+// `prerestored`: containers of the text already restored by the wrapper's leaf
+// rules (see RestoreRules); with any, a text that the reading on pointers
+// cannot restore whole gives no value or an error, for the caller to restore
+// the text as it stood before those containers were written.
+[[nodiscard]] Result<std::optional<Bytes>> decompress_segment(BytesView text, Reading reading = Reading::OnePass,
+                                                              std::span<const TextRange> prerestored = {});
+
+// The leaf rules of a current wrapper in mode "kv" that `text` opens with,
+// for a decoder that writes the wrapper's leaf objects before this one reads
+// them, and where the header ends (the text up to there decides the rules);
+// no value for any other text.
+struct KeyValueLeaves {
+    std::unique_ptr<const LeafValues> values;
+    std::size_t header_end = 0;
+};
+std::optional<KeyValueLeaves> key_value_leaves(BytesView text);
 
 }  // namespace temporal
 

@@ -32,8 +32,15 @@ DocumentRestorer::~DocumentRestorer() = default;
 
 Result<std::size_t> DocumentRestorer::restore(std::size_t base) {
     if (const std::optional<std::size_t> end = restore_on_pointers(base)) return *end;
+    if (!rules_.restored.empty()) {
+        const std::size_t at = skip_json_space(text_, base);
+        if (at != text_.size() && opens_container(text_[at]))
+            return std::unexpected(OptimizeError::deserialization_failed("restored in part"));
+    }
     return restore_exactly(base);
 }
+
+std::size_t DocumentRestorer::restored_met() const { return spans_ ? spans_->restored_met() : 0; }
 
 std::optional<std::size_t> DocumentRestorer::restore_on_pointers(std::size_t base) {
     if (!spans_) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "compressors/optimize/shared/date_utils.hpp"
 #include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/shared/json_writer.hpp"
+#include "compressors/optimize/shared/leaf_values.hpp"
 #include "compressors/optimize/shared/tokenizer.hpp"
 
 namespace tovak::optimize::temporal {
@@ -44,31 +46,15 @@ inline NumberText read_number(const char* p, const char* end) {
     return number;
 }
 
-// How the members of a leaf object are restored (mode "kv", the older form).
-class LeafFields {
+// How the members of a leaf object are restored (mode "kv", the older form):
+// on pointers (LeafValues), or through the tokenizer.
+class LeafFields : public LeafValues {
 public:
-    static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
-
-    virtual ~LeafFields() = default;
     // The tokenizer stands on the first byte of the value of member `name`, a
     // scalar; writes the value restored, or as it is, and leaves the tokenizer
     // after it. Tokenizer errors count their index from `base`.
     [[nodiscard]] virtual Result<void> write_value(std::string_view name, Tokenizer& tok, std::size_t base,
                                                    JsonWriter& out) const = 0;
-
-    // For the reading on pointers. The field a decoded member name names, or
-    // kNoField: the values of such a member are copied as they stand.
-    virtual std::size_t field(std::string_view name) const = 0;
-    // Bit min(length, 63) set for the length of every name field() knows: a
-    // name of another length is no field, without a look-up.
-    virtual std::uint64_t name_lengths() const = 0;
-    // The value of field `id` in a leaf, at its first byte (a scalar's): its
-    // end, with `text` empty when it is written as it stands, else its restored
-    // JSON text (in `buf` or in storage of this object). nullptr when the value
-    // does not read as JSON or the field cannot take it: the exact reading
-    // settles which.
-    virtual const char* restore_value(std::size_t id, const char* p, const char* end,
-                                      char (&buf)[date_utils::kMaxUnitsText], std::string_view& text) const = 0;
 };
 
 // Mode "obj": arrays of exactly one scalar per name are rows of an object.
@@ -86,6 +72,11 @@ struct RestoreRules {
     // Values first restored on pointers (see SpanRestorer), read through the
     // tokenizer only when that gives up.
     bool one_pass = true;
+    // Containers of the text (in order, none inside another) that a decoder
+    // before this one wrote already restored by the same leaf rules: copied as
+    // they stand. Their text is no longer what the exact reading would read:
+    // with any, a container that gives up on pointers fails instead.
+    std::span<const TextRange> restored;
 };
 
 class SpanRestorer;
@@ -118,6 +109,8 @@ public:
 
     // Levels of non-empty containers in the value restored last, itself the first.
     int nesting() const { return nesting_; }
+    // How many of the rules' restored containers were met and copied so far.
+    std::size_t restored_met() const;
 
 private:
     Result<void> container(char c, std::size_t base, int depth);

@@ -47,6 +47,21 @@ inline bool same_bytes(const char* p, const char* known, std::size_t n, const ch
     return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, known, n) == 0;
 }
 
+// fast::skip_scalar with its two most common cases read inline: a string
+// that ends in the first block scanned, and an integer of plain digits.
+[[gnu::always_inline]] inline const char* skip_scalar(const char* q, const char* end) {
+    if (*q == '"') {
+        const char* const close = scan::find_string_special(q + 1, end);
+        return close != end && *close == '"' ? close + 1 : fast::skip_string(q, end);
+    }
+    if (*q != '0' && fast::is_digit(*q)) {
+        const char* const after = fast::skip_digits(q, end);
+        const bool integer = after == end || (*after != '.' && (*after | 0x20) != 'e');
+        if (integer && static_cast<std::size_t>(after - q) <= fast::kMaxIntegerDigits) return after;
+    }
+    return fast::skip_scalar(q, end);
+}
+
 }  // namespace
 
 SpanRestorer::SpanRestorer(BytesView text, const RestoreRules& rules)
@@ -109,22 +124,24 @@ SpanRestorer::Step SpanRestorer::run(Sink& sink) {
         sink.at = at;
         return step;
     };
-    // Strings first: the most common scalar, and a short one ends in the first block scanned.
-    const auto scalar = [&](const char* q) {
-        if (*q != '"') return fast::skip_scalar(q, end);
-        const char* const close = scan::find_string_special(q + 1, end);
-        return close != end && *close == '"' ? close + 1 : fast::skip_string(q, end);
-    };
 
     if (frame != nullptr) goto member_value;  // resumed at a field's value
 
 element:
     // At the first byte of an element, or of the container at the top.
     if (*p == '{' || *p == '[') goto open;
-    if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+    if ((p = skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
     goto after_value;
 
 open: {
+    if (restored_met_ < rules_.restored.size() && p == text_.data() + rules_.restored[restored_met_].begin) {
+        // Written restored by the decoder before: rows of leaves, two levels
+        // at most, copied as they stand.
+        if (depth + 2 >= Tokenizer::kMaxDepth) return stop(Step::GiveUp);
+        deepest_ = std::max(deepest_, depth + 2);
+        p = text_.data() + rules_.restored[restored_met_++].end;
+        goto after_value;
+    }
     const bool object = *p == '{';
     const char* const opened = p + 1;
     const auto out_open = static_cast<std::size_t>(at - sink.data) + static_cast<std::size_t>(opened - run);
@@ -246,7 +263,7 @@ member_value:
         const char* const after = rules_.leaf->restore_value(field, p, end, buf, text);
         if (after == nullptr) {
             frame->unfit = true;
-            if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+            if ((p = skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
             goto after_value;
         }
         if (!text.empty()) {
@@ -261,7 +278,7 @@ member_value:
         p = after;
         goto after_value;
     }
-    if ((p = scalar(p)) == nullptr) return stop(Step::GiveUp);
+    if ((p = skip_scalar(p, end)) == nullptr) return stop(Step::GiveUp);
 
 after_value:
     // After a whole value: close containers until the next value is due.

@@ -38,6 +38,8 @@ public:
 
     // Levels of non-empty containers in the container restored last, itself the first.
     int nesting() const { return deepest_; }
+    // How many of the rules' restored containers were copied so far.
+    std::size_t restored_met() const { return restored_met_; }
 
 private:
     // An object's leaf state: no container yet and nothing restored, no
@@ -111,6 +113,7 @@ private:
     int deepest_ = 0;
     Frame frames_[Tokenizer::kMaxDepth];
     std::uint32_t rows_in_use_ = 0;
+    std::size_t restored_met_ = 0;
     // Rows aligned to their size, so that a slot's address tells its position.
     alignas(kRecentPositions * sizeof(RecentName)) RecentName recent_[kRecentDepths * kRecentPositions];
 };
