@@ -31,12 +31,19 @@ void release_freed_memory(std::size_t text_size) {
 #endif
 }
 
+bool grows(std::size_t& largest, std::size_t size) {
+    if (size <= largest) return false;
+    largest = size;
+    return true;
+}
+
 void put_releasing(OutputSink& sink, Bytes&& bytes, std::size_t begin) {
     const char* const from = bytes.data() + begin;
     const std::size_t size = bytes.size() - begin;
     char* const out = sink.reserve(size);
 #if defined(MADV_DONTNEED)
-    if (size > kReleaseStep) {
+    thread_local std::size_t largest_released = 0;
+    if (size > kReleaseStep && grows(largest_released, size)) {
         // Only the pages that lie wholly inside the copied part: the allocator's
         // own bookkeeping beside it stays untouched. Their contents are not read again.
         const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

@@ -16,9 +16,17 @@ namespace tovak {
 // that, or where the allocator cannot, nothing happens.
 void release_freed_memory(std::size_t text_size);
 
+// True when `size` is more than `largest`, which then becomes `size`. Memory is
+// worth handing back only ahead of a call larger than the thread has made
+// before: that call sets the process's peak, while one no larger reuses what the
+// allocator kept, and pages handed back would only be faulted in again, at a
+// cost per page that repeated calls would pay every time.
+bool grows(std::size_t& largest, std::size_t size);
+
 // `put` of a large result that is not needed afterwards: its whole pages are
 // handed back as soon as they are copied, so that the result is not resident
-// twice at the end of the call. Copies from `begin` on; `bytes` is left empty.
+// twice at the end of the call; only for a result larger than the thread's
+// earlier ones (see `grows`). Copies from `begin` on; `bytes` is left empty.
 void put_releasing(OutputSink& sink, Bytes&& bytes, std::size_t begin = 0);
 
 }  // namespace tovak

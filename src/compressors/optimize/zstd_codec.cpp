@@ -100,10 +100,7 @@ Result<void> zstd_compress_into(BytesView data, Bytes& out) {
     // kept for later calls. New ones come from fresh pages, so what the call
     // freed before is handed back first rather than staying resident beside them.
     thread_local std::size_t largest_compressed = 0;
-    if (data.size() > largest_compressed) {
-        largest_compressed = data.size();
-        release_freed_memory(data.size());
-    }
+    if (grows(largest_compressed, data.size())) release_freed_memory(data.size());
     const std::size_t bound = ZSTD_compressBound(data.size());
     const std::size_t start = out.size();
     char* dst = append_uninitialized(out, bound);

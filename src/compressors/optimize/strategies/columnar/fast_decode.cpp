@@ -48,8 +48,10 @@ public:
         if (block == kNone) return std::nullopt;
         const BlockInfo& info = generations_.at(1).blocks[block];
         if (!fits(info, level)) return std::nullopt;
-        // What the reading of a large block freed would stay resident beside its rows.
-        release_freed_memory(info.end);
+        // What the reading of a large block freed would stay resident beside its
+        // rows, the first time the thread reads a block this large.
+        thread_local std::size_t largest_block = 0;
+        if (grows(largest_block, info.end)) release_freed_memory(info.end);
         const std::size_t start = out.size();
         if (!writer_.write(1, block, out)) return std::nullopt;
         if (restored_ != nullptr && writer_.restored()) restored_->push_back(TextRange{start, out.size()});
