@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "compressors/optimize/shared/fast_skip.hpp"
+#include "compressors/optimize/shared/same_bytes.hpp"
 #include "compressors/optimize/shared/scan.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 
@@ -30,21 +27,10 @@ inline char* copy(char* out, const char* from, const char* to, const char* end) 
     return out + n;
 }
 
-// Whether the `n` bytes at `p` are those at `known`, elsewhere in the same
-// text: later too, when the text is restored again from an earlier point.
-inline bool same_bytes(const char* p, const char* known, std::size_t n, const char* end) {
-#if defined(__SSE2__)
-    if (end - std::max(p, known) >= 32) {
-        const auto equal = [&](std::size_t at) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known + at));
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
-        };
-        if (n <= 16) return (~equal(0) & ((1u << n) - 1)) == 0;
-        if (n <= 32) return equal(0) == 0xFFFF && (~equal(16) & ((1u << (n - 16)) - 1)) == 0;
-    }
-#endif
-    return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, known, n) == 0;
+// Whether the `n` bytes at `p`, within the text, are those at `known`, elsewhere
+// in the same text (later too, when the text is restored again from an earlier point).
+inline bool same_name(const char* p, const char* known, std::size_t n, const char* end) {
+    return static_cast<std::size_t>(end - p) >= n && same_bytes(p, known, n);
 }
 
 // fast::skip_scalar with its two most common cases read inline: a string
@@ -171,7 +157,7 @@ member: {
     if (*p != '"') return stop(Step::GiveUp);
     const char* close;  // past the closing quote, or past the colon when `colon`
     bool colon;
-    if (slot != nullptr && slot->quote != nullptr && same_bytes(p, slot->quote, slot->bytes, end)) {
+    if (slot != nullptr && slot->quote != nullptr && same_name(p, slot->quote, slot->bytes, end)) {
         close = p + slot->bytes;
         colon = slot->colon;
         field = slot->field;
