@@ -230,6 +230,23 @@ TEST(ColumnarLongBlocks, RepeatedKeySetsAgreeWithPasses) {
     EXPECT_GT(agreed, 150);
 }
 
+// Separators with whitespace around them, as a JSON writer's default spacing
+// gives, over columns long enough to be read in chunks: the one walk answers.
+TEST(ColumnarLongBlocks, SpacedSeparatorsAreReadInOneWalk) {
+    for (const std::string_view sep : {", ", " ,", " , ", ",\n  "}) {
+        std::string ints, indices, strings;
+        for (int r = 0; r < 200; ++r) {
+            const std::string_view s = r ? sep : "";
+            ints += std::string(s) + std::to_string(r % 50);
+            indices += std::string(s) + std::to_string(r % 3);
+            strings += std::string(s) + "\"s" + std::to_string(r % 7) + "\"";
+        }
+        const std::string text = R"({"_y":"columnar","_k":["i","d","s"],"_d":{"d":["a","b","c"]},"_c":[[)" + ints +
+                                 "],[" + indices + "],[" + strings + "]]}";
+        EXPECT_EQ(one_walk_answers(text), 1) << "separator \"" << sep << "\"";
+    }
+}
+
 // A block cut short at every byte (the inputs end where the cut is, so a read
 // past them shows under AddressSanitizer): the one walk gives up on each.
 TEST(ColumnarLongBlocks, CutAnywhereTheOneWalkGivesUp) {

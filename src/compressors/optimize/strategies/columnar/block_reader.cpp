@@ -132,12 +132,13 @@ private:
     const char* read_text(const char* p, BytesView& text) { return read_text(p, text, g_.decoded); }
     const char* read_text(const char* p, BytesView& text, ByteArena& decoded_names) {
         if (*p != '"') return nullptr;
-        const char* const close = scan::find_string_special(p + 1, limit());
+        bool non_ascii = false;
+        const char* const close = scan::find_string_special(p + 1, limit(), non_ascii);
         if (close == limit()) return nullptr;
         if (*close == '"') {
             text = BytesView(p + 1, static_cast<std::size_t>(close - p - 1));
             // Decoded names must be valid UTF-8, as the tokenizer checks.
-            return scan::find_invalid_utf8(text.data(), text.size()) == text.size() ? close + 1 : nullptr;
+            return !non_ascii || scan::find_invalid_utf8(text.data(), text.size()) == text.size() ? close + 1 : nullptr;
         }
         if (*close != '\\') return nullptr;
         tok_.set_position(static_cast<std::size_t>(p - data()));
@@ -168,17 +169,20 @@ private:
     const char* read_keys(const char* p) {
         if (*p != '[') return nullptr;
         KeyStore* store = &g_.keys;
+        bool found = false;
         if (generation_ == 1) {
             RecentKeySets& recent = generations_.recent_keys();
             store = recent.find(p, limit());
-            if (store == nullptr) store = &recent.take();
+            found = store != nullptr;
+            if (!found) store = &recent.take();
         }
         keys_ = store;
         b_.key_store = store;
-        // An array is over at its closing bracket: the same bytes are the same keys.
+        // An array is over at its closing bracket: the same bytes are the same keys
+        // (which the recent key sets have just compared when they found the store).
         const SharedKeys& last = store->last;
-        if (last.valid && static_cast<std::size_t>(limit() - p) >= last.text.size() &&
-            std::memcmp(p, last.text.data(), last.text.size()) == 0) {
+        if (found || (last.valid && static_cast<std::size_t>(limit() - p) >= last.text.size() &&
+                      std::memcmp(p, last.text.data(), last.text.size()) == 0)) {
             b_.keys = last.keys;
             b_.key_block = last.key_block;
             member(last.depth);
@@ -597,6 +601,8 @@ private:
                 singly = kElementsBeforeChunks;
             }
             if (p == end) break;  // the text ends after a comma
+            // Whitespace after a comma that a chunk stopped at, as `", "` separators leave.
+            if (static_cast<unsigned char>(*p) <= ' ' && (p = skip_space(p, end)) == end) break;
             const char* const start = p;
             const char c = *p;
             if (kDict && is_digit(c)) {

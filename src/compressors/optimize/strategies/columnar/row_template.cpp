@@ -221,8 +221,9 @@ bool RowTemplate::write_row(std::size_t row, Bytes& out, NestedWriter nested) {
             const ValueRef value = step.at(row);
             ++i;
             if (value.size == 0) continue;
+            if (value.size == ValueRef::kBlock) return false;
             const char* const text = text_ + value.offset;
-            if (value.size == ValueRef::kBlock || is_container(*text)) return false;
+            if (is_container(*text)) return false;
             if ((step.flags & kTypeMember) && w == open) return false;
             copy_padded(w, step.key, step.key_size);
             w += step.key_size;
