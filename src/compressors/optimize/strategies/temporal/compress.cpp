@@ -56,12 +56,6 @@ struct NameState {
     bool holds_bool = false;
 };
 
-std::optional<TimeFormat> epoch_format(std::int64_t value) {
-    if (value >= kEpochSecondsMin && value <= kEpochSecondsMax) return TimeFormat::EpochSeconds;
-    if (value >= kEpochMillisMin && value <= kEpochMillisMax) return TimeFormat::EpochMillis;
-    return std::nullopt;
-}
-
 // scan_schema_recursive, done in one pass: the first value is stepped through
 // once on pointers, with an explicit stack of open containers, checking the
 // grammar as the tokenizer's skip does and decoding member names and the
@@ -259,9 +253,7 @@ bool Scan::member(Id id, std::string_view name) {
         if (number_end == nullptr) return false;
         const std::string_view number(p_, static_cast<std::size_t>(number_end - p_));
         p_ = number_end;
-        // Only a plain integer of 9, 10, 12 or 13 digits can be an epoch value in range.
-        const std::size_t n = number.size();
-        const bool may_be_epoch = (n == 9 || n == 10 || n == 12 || n == 13) && c != '-';
+        const bool may_be_epoch = may_be_epoch_length(number.size()) && c != '-';
         const auto value = may_be_epoch ? int_parse::parse_i64(number) : std::unexpected(int_parse::IntError::Empty);
         const std::optional<TimeFormat> format = value ? epoch_format(*value) : std::nullopt;
         if (!format) {

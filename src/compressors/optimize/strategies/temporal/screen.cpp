@@ -7,14 +7,15 @@
 
 #include "compressors/optimize/shared/byte_screen.hpp"
 #include "compressors/optimize/shared/date_utils.hpp"
+#include "compressors/optimize/shared/fast_skip.hpp"
 #include "compressors/optimize/strategies/temporal/types.hpp"
 
 namespace tovak::optimize::temporal {
 
 namespace {
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using fast::is_digit;
+using fast::is_space;
 
 class Screen final : public TextScreen {
 public:
@@ -53,15 +54,14 @@ public:
         while (end < n_ && is_digit(p_[end])) ++end;
         read_to_ = end;
         const std::size_t length = end - start;
-        if (length != 9 && length != 10 && length != 12 && length != 13) return false;
+        if (!may_be_epoch_length(length)) return false;
         if (end < n_ && p_[end] != ',' && p_[end] != '}' && !is_space(p_[end])) return false;
         std::size_t before = start;
         while (before > 0 && is_space(p_[before - 1])) --before;
         if (before == 0 || p_[before - 1] != ':') return false;
         std::int64_t value = 0;
         for (std::size_t k = start; k < end; ++k) value = value * 10 + (p_[k] - '0');
-        return (value >= kEpochSecondsMin && value <= kEpochSecondsMax) ||
-               (value >= kEpochMillisMin && value <= kEpochMillisMax);
+        return epoch_format(value).has_value();
     }
 
     // Whether [from, to) holds a candidate.

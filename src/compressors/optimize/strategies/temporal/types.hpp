@@ -36,6 +36,17 @@ inline constexpr std::int64_t kEpochSecondsMax = 4102444799;
 inline constexpr std::int64_t kEpochMillisMin = 946684800001;
 inline constexpr std::int64_t kEpochMillisMax = 4102444799999;
 
+// Only plain integers of these lengths can hold an epoch value in range.
+inline constexpr bool may_be_epoch_length(std::size_t digits) {
+    return digits == 9 || digits == 10 || digits == 12 || digits == 13;
+}
+
+inline std::optional<TimeFormat> epoch_format(std::int64_t value) {
+    if (value >= kEpochSecondsMin && value <= kEpochSecondsMax) return TimeFormat::EpochSeconds;
+    if (value >= kEpochMillisMin && value <= kEpochMillisMax) return TimeFormat::EpochMillis;
+    return std::nullopt;
+}
+
 // One temporal value of a leaf object: where it stands in the input (its
 // first byte, a string's opening quote, and its length, quotes included), its
 // unit count, its name and the format it was found in. Kept small: a text can
@@ -44,7 +55,7 @@ struct TemporalPatch {
     std::size_t start;
     std::int64_t value;
     NameTable::Id name;
-    std::uint8_t length;  // at most 21: a date-time with its quotes, or 13 digits
+    std::uint8_t length;  // at most 116: a date-time written in escapes, with its quotes
     TimeFormat format;
 
     std::size_t end() const { return start + length; }
