@@ -40,10 +40,10 @@ bool grows(std::size_t& largest, std::size_t size) {
 void put_releasing(OutputSink& sink, Bytes&& bytes, std::size_t begin) {
     const char* const from = bytes.data() + begin;
     const std::size_t size = bytes.size() - begin;
-    char* const out = sink.reserve(size);
 #if defined(MADV_DONTNEED)
     thread_local std::size_t largest_released = 0;
     if (size > kReleaseStep && grows(largest_released, size)) {
+        char* const out = sink.reserve(size);
         // Only the pages that lie wholly inside the copied part: the allocator's
         // own bookkeeping beside it stays untouched. Their contents are not read again.
         const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -63,7 +63,7 @@ void put_releasing(OutputSink& sink, Bytes&& bytes, std::size_t begin) {
         return;
     }
 #endif
-    if (size != 0) std::memcpy(out, from, size);
+    put(sink, BytesView(bytes).substr(begin));
     Bytes().swap(bytes);
 }
 

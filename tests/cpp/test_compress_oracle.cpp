@@ -173,8 +173,10 @@ TEST(CompressOracleTest, ScreenedPipelineKeepsWhatEveryAnalysisKeeps) {
         std::string current = text;
         std::vector<std::string> kept;
         for (const compress_stages::Stage& stage : kStages) {
-            screened += stage.strategy.passes_over(current);
-            const std::string outcome = rendered(stage.reference(current));
+            // Each stage reads a buffer that ends where its text does, so a read past it shows.
+            const ExactBuffer stage_text(current);
+            screened += stage.strategy.passes_over(stage_text);
+            const std::string outcome = rendered(stage.reference(stage_text));
             if (compress_stages::kept(outcome, current.size())) {
                 current = outcome;
                 kept.emplace_back(tovak::optimize::header_name(stage.strategy.block_type()));

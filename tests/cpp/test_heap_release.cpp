@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "heap_release.hpp"
 #include "recording_sink.hpp"
@@ -17,7 +18,9 @@ TEST(HeapReleaseTest, PutReleasingCopiesEveryByteOnce) {
             for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 4096);
             const std::string expected = bytes.substr(begin);
             RecordingSink sink;
-            tovak::put_releasing(sink, std::move(bytes), begin);
+            // A thread of its own: pages are handed back only past the thread's
+            // largest result so far, and every case should take that path.
+            std::thread([&] { tovak::put_releasing(sink, std::move(bytes), begin); }).join();
             EXPECT_EQ(sink.sizes, std::vector<std::size_t>{size - begin}) << size << " from " << begin;
             EXPECT_TRUE(sink.bytes == expected) << size << " from " << begin;
             EXPECT_TRUE(bytes.empty()) << size;

@@ -37,7 +37,11 @@ Bytes words(std::size_t size) {
 }
 
 // Expands hundreds of times: its size outgrows every multiple of the payload.
-const Bytes kRepetitive = repeated("{\"status\":\"ok\",\"latency_ms\":12},", 24 << 20);
+// Built on first use: each test runs in a process of its own.
+const Bytes& repetitive() {
+    static const Bytes text = repeated("{\"status\":\"ok\",\"latency_ms\":12},", 24 << 20);
+    return text;
+}
 
 Bytes lying(const Bytes& original, std::uint64_t size) {
     auto forged = declaring(original, size);
@@ -82,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"declared_size", [] { return frame(words(300000)); }, 300000, true},
         PayloadCase{"empty_content", [] { return frame(""); }, 0, true},
         PayloadCase{"checksummed", [] { return frame(words(5000), {.checksum = true}); }, 5000, true},
-        PayloadCase{"outgrows_the_payload_multiple_by_far", [] { return frame(kRepetitive); }, kRepetitive.size(), true},
+        PayloadCase{"outgrows_the_payload_multiple_by_far", [] { return frame(repetitive()); }, repetitive().size(), true},
         PayloadCase{"no_declared_size", [] { return zstd_frames::stream_frame(words(300000)); }, 300000, false},
-        PayloadCase{"no_declared_size_outgrown", [] { return zstd_frames::stream_frame(kRepetitive); },
-                    kRepetitive.size(), false},
+        PayloadCase{"no_declared_size_outgrown", [] { return zstd_frames::stream_frame(repetitive()); },
+                    repetitive().size(), false},
         PayloadCase{"two_frames", [] { return frame("hello") + frame(" world"); }, 11, false},
         PayloadCase{"skippable_then_frame", [] { return zstd_frames::skippable_frame("xyz") + frame("hello"); }, 5,
                     false},
@@ -96,17 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                     300000, false},
         PayloadCase{"declares_four_gigabytes", [] { return lying(frame(words(300000), {.window_log = 12}), 0xFFFFFFFF); },
                     300000, false},
-        PayloadCase{"outgrown_and_declares_a_gigabyte", [] { return lying(frame(kRepetitive), 1 << 30); },
-                    kRepetitive.size(), false},
+        PayloadCase{"outgrown_and_declares_a_gigabyte", [] { return lying(frame(repetitive()), 1 << 30); },
+                    repetitive().size(), false},
         // Past the payload's multiple the frame's start backs the size, and then fails to fill it.
-        PayloadCase{"outgrown_and_declares_double", [] { return lying(frame(kRepetitive), 2 * kRepetitive.size()); },
-                    kRepetitive.size(), false},
-        PayloadCase{"outgrown_and_declares_less", [] { return lying(frame(kRepetitive), kRepetitive.size() - 1); },
-                    kRepetitive.size(), false},
+        PayloadCase{"outgrown_and_declares_double", [] { return lying(frame(repetitive()), 2 * repetitive().size()); },
+                    repetitive().size(), false},
+        PayloadCase{"outgrown_and_declares_less", [] { return lying(frame(repetitive()), repetitive().size() - 1); },
+                    repetitive().size(), false},
         PayloadCase{"cut_frame", [] { const Bytes f = frame(words(300000)); return f.substr(0, f.size() - 1); },
                     300000, false},
-        PayloadCase{"cut_outgrown_frame", [] { const Bytes f = frame(kRepetitive); return f.substr(0, f.size() / 2); },
-                    kRepetitive.size(), false},
+        PayloadCase{"cut_outgrown_frame", [] { const Bytes f = frame(repetitive()); return f.substr(0, f.size() / 2); },
+                    repetitive().size(), false},
         PayloadCase{"trailing_bytes", [] { return frame("hello") + "xyz"; }, 5, false},
         PayloadCase{"checksum_altered",
                     [] {
@@ -134,7 +138,7 @@ TEST(ZstdPayloadErrors, DoNotDependOnEarlierDecodes) {
     };
     const std::string first = error_text();
     EXPECT_NE(first.find("Destination buffer is too small"), std::string::npos) << first;
-    const Bytes streamed = zstd_frames::stream_frame(kRepetitive);
+    const Bytes streamed = zstd_frames::stream_frame(repetitive());
     ASSERT_TRUE(zstd_decompress(ExactBuffer(streamed)).has_value());
     EXPECT_EQ(error_text(), first);
 }

@@ -679,7 +679,7 @@ def test_out_of_memory_becomes_memory_error(tmp_path, setup, call):
     script = textwrap.dedent(
         f"""
         import resource
-        # A hang still ends, and only a hang: the limit is on CPU time, which a busy machine does not stretch.
+        # A spinning hang ends here: the limit is on CPU time, which a busy machine does not stretch.
         resource.setrlimit(resource.RLIMIT_CPU, (60, 60))
         from tovak_codec import Compression, compress, decompress
         {setup}
@@ -693,6 +693,9 @@ def test_out_of_memory_becomes_memory_error(tmp_path, setup, call):
         """
     )
     # Run outside the source tree, whose tovak_codec/ has no built module.
-    result = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True)
+    # A blocked hang uses no CPU: the wall-clock limit is far past any busy machine's time, for hangs only.
+    result = subprocess.run(
+        [sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True, timeout=1800
+    )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "MemoryError"

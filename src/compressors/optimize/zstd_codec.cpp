@@ -157,8 +157,8 @@ Result<void> zstd_decompress_into(BytesView payload, OutputSink& out) {
         const bool believed = *declared <= zstd_believable_size(payload.size()) || output_backs(dctx, payload, *declared);
         if (believed && decode_in_one_pass(dctx, payload, out.reserve(*declared), *declared)) return {};
     }
-    TOVAK_TRY_ASSIGN(const Bytes whole, zstd_decompress(payload));
-    put(out, whole);
+    TOVAK_TRY_ASSIGN(Bytes whole, zstd_decompress(payload));
+    put_releasing(out, std::move(whole));
     return {};
 }
 
