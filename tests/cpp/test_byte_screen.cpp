@@ -2,6 +2,7 @@
 // telling piece placed at every offset around the 64-byte steps and in the tail.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "compressors/optimize/shared/byte_screen.hpp"
@@ -60,13 +61,21 @@ bool path_slowly(const std::string& t) {
     return false;
 }
 
-// Every range split the pipeline may make: 64-byte steps, then the rest.
-bool path_in_ranges(std::string_view text, std::size_t range) {
-    const auto screen = pathtree::path_screen(text);
-    for (std::size_t from = 0; from < text.size(); from += range)
-        if (!screen->clear(from, std::min(text.size(), from + range))) return true;
+// Every range split the pipeline may make: 64-byte steps, then the rest. A
+// screen carries what it has read across ranges (digit runs, the bytes before).
+bool held_in_ranges(std::unique_ptr<TextScreen> screen, std::size_t size, std::size_t range) {
+    for (std::size_t from = 0; from < size; from += range)
+        if (!screen->clear(from, std::min(size, from + range))) return true;
     return false;
 }
+bool path_in_ranges(std::string_view text, std::size_t range) {
+    return held_in_ranges(pathtree::path_screen(text), text.size(), range);
+}
+bool candidate_in_ranges(std::string_view text, std::size_t range) {
+    return held_in_ranges(temporal::candidate_screen(text), text.size(), range);
+}
+
+constexpr std::size_t kRanges[] = {64, 128, std::size_t{1} << 16};
 
 TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
     // Fillers whose digits, dashes, colons and quotes tell nothing alone; pieces that do, or nearly do.
@@ -96,8 +105,10 @@ TEST(ByteScreenTest, EveryPlacementAgreesWithTheByteByByteReading) {
                     ASSERT_EQ(temporal::may_hold_candidate(buffer.view()), expected) << text;
                     const bool path = path_slowly(text);
                     found_paths += path;
-                    for (const std::size_t range : {std::size_t{64}, std::size_t{128}, std::size_t{1} << 16})
+                    for (const std::size_t range : kRanges) {
                         ASSERT_EQ(path_in_ranges(buffer.view(), range), path) << range << " " << text;
+                        ASSERT_EQ(candidate_in_ranges(buffer.view(), range), expected) << range << " " << text;
+                    }
                 }
             }
         }
@@ -114,6 +125,8 @@ TEST(ByteScreenTest, DigitRunsAcrossSteps) {
             text.replace(start, digits.size() + 2, ":" + digits + ",");
             const ExactBuffer buffer(text);
             EXPECT_EQ(temporal::may_hold_candidate(buffer.view()), candidate_slowly(text)) << text;
+            for (const std::size_t range : kRanges)
+                EXPECT_EQ(candidate_in_ranges(buffer.view(), range), candidate_slowly(text)) << range << " " << text;
             EXPECT_EQ(candidate_slowly(text), digits.size() < 80) << text;
         }
     }
