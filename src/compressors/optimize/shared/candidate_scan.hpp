@@ -213,11 +213,8 @@ private:
         for (;;) {
             // A name without escapes, its bytes valid UTF-8: what decoding would accept.
             if (p == limit() || *p != '"') return unsure();
-            bool non_ascii = false;
-            const char* const name_end = scan::find_string_special(p + 1, limit(), non_ascii);
-            if (name_end == limit() || *name_end != '"') return unsure();
-            const auto length = static_cast<std::size_t>(name_end - (p + 1));
-            if (non_ascii && scan::find_invalid_utf8(p + 1, length) != length) return unsure();
+            const char* const name_end = scan::plain_string_end(p + 1, limit());
+            if (name_end == nullptr) return unsure();
             p = space(name_end + 1);
             if (p == limit() || *p != ':') return unsure();
             p = scan(space(p + 1), level + 1);

@@ -144,11 +144,8 @@ inline const char* skip_member_name(const char* p, const char* end) {
 // valid UTF-8. Anything else gives nullptr.
 inline const char* skip_plain_member_name(const char* p, const char* end) {
     if (*p != '"') return nullptr;
-    bool non_ascii = false;
-    const char* const close = scan::find_string_special(p + 1, end, non_ascii);
-    if (close == end || *close != '"') return nullptr;
-    const auto length = static_cast<std::size_t>(close - (p + 1));
-    if (non_ascii && scan::find_invalid_utf8(p + 1, length) != length) return nullptr;
+    const char* const close = scan::plain_string_end(p + 1, end);
+    if (close == nullptr) return nullptr;
     p = skip_space(close + 1, end);
     if (p == end || *p != ':') return nullptr;
     return skip_space(p + 1, end);

@@ -121,4 +121,15 @@ inline std::size_t find_invalid_utf8(const char* p, std::size_t n) {
     return n;
 }
 
+// The closing quote of the string whose contents begin at `contents`, when they
+// hold no escape or control byte and are valid UTF-8, so that they are their own
+// decoded form; nullptr otherwise.
+inline const char* plain_string_end(const char* contents, const char* end) {
+    bool non_ascii = false;
+    const char* const close = find_string_special(contents, end, non_ascii);
+    if (close == end || *close != '"') return nullptr;
+    const auto length = static_cast<std::size_t>(close - contents);
+    return non_ascii && find_invalid_utf8(contents, length) != length ? nullptr : close;
+}
+
 }  // namespace tovak::optimize::scan

@@ -99,11 +99,9 @@ bool qualifies(BytesView text, std::size_t open) {
                 p = fast::skip_value(p, end);
                 return p != nullptr ? Verdict::Next : Verdict::Unsure;
             }
-            bool non_ascii = false;
-            const char* const close = scan::find_string_special(p + 1, end, non_ascii);
-            if (close == end || *close != '"') return Verdict::Unsure;
+            const char* const close = scan::plain_string_end(p + 1, end);
+            if (close == nullptr) return Verdict::Unsure;
             const std::string_view value(p + 1, static_cast<std::size_t>(close - (p + 1)));
-            if (non_ascii && scan::find_invalid_utf8(value.data(), value.size()) != value.size()) return Verdict::Unsure;
             if (path_utils::is_path_value(value)) return Verdict::Yes;
             p = close + 1;
             return Verdict::Next;
@@ -272,14 +270,9 @@ private:
         const char* const data = text_.data();
         const char* const end = data + text_.size();
         const char* const open = data + tok.position();
-        bool non_ascii = false;
-        const char* const close = scan::find_string_special(open + 1, end, non_ascii);
-        if (close != end && *close == '"') {
-            const auto length = static_cast<std::size_t>(close - (open + 1));
-            if (!non_ascii || scan::find_invalid_utf8(open + 1, length) == length) {
-                tok.set_position(static_cast<std::size_t>(close + 1 - data));
-                return std::string_view(open + 1, length);
-            }
+        if (const char* const close = scan::plain_string_end(open + 1, end)) {
+            tok.set_position(static_cast<std::size_t>(close + 1 - data));
+            return std::string_view(open + 1, static_cast<std::size_t>(close - (open + 1)));
         }
         return from_token(tok.next_str());
     }

@@ -419,10 +419,7 @@ private:
     // byte and is valid UTF-8: then it is its own decoded and escaped form. Null otherwise.
     static const char* plain_name_end(const char* quote, const char* end) {
         if (const char* const close = scan::find_plain_ascii_end(quote + 1, end); close != end) return close;
-        const char* const close = scan::find_string_special(quote + 1, end);
-        const auto len = static_cast<std::size_t>(close - (quote + 1));
-        if (close == end || *close != '"' || scan::find_invalid_utf8(quote + 1, len) != len) return nullptr;
-        return close;
+        return scan::plain_string_end(quote + 1, end);
     }
 
     // A decoded name that is a slice of the text was read without decoding, so it holds no byte to escape.
